@@ -1,0 +1,123 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QUrl>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+class QWindow;
+
+namespace quillo::platform {
+
+// An opaque top-level window of another application.
+struct WindowId {
+    uint64_t value = 0;
+    bool operator==(const WindowId&) const = default;
+};
+
+// Lets every mouse event through a shown window, and back.
+class InputPassthrough {
+public:
+    virtual ~InputPassthrough() = default;
+    virtual void setIgnoresMouseEvents(QWindow* window, bool ignores) = 0;
+};
+
+// Synthesised wheel notches that reach whatever window is under the pointer.
+class ScrollInjector {
+public:
+    virtual ~ScrollInjector() = default;
+    // Positive vertical lines scroll the content down (wheel towards the user: button 5),
+    // negative scroll up (button 4). Returns false when nothing could be posted.
+    virtual bool postScroll(int verticalLines, int horizontalLines) = 0;
+};
+
+// What the screens show in a rectangle of global (top-left origin) coordinates.
+class ScreenCapture {
+public:
+    virtual ~ScreenCapture() = default;
+    virtual std::optional<QImage> capture(const QRect& globalRect) = 0;
+};
+
+// The window that had the focus before ours, and giving it back.
+class ActiveWindowService {
+public:
+    virtual ~ActiveWindowService() = default;
+    virtual std::optional<WindowId> activeWindow() = 0;
+    virtual void activate(WindowId window) = 0;
+};
+
+// Placing the overlay and the floating toolbar above everything, on every desktop.
+class OverlayStacking {
+public:
+    virtual ~OverlayStacking() = default;
+    // Called once the native window exists, before showing.
+    virtual void prepareOverlayWindow(QWindow* window) = 0;
+    // Raise and take the keyboard focus (override-redirect windows get none from the WM).
+    virtual void raiseAndFocus(QWindow* window) = 0;
+};
+
+// Whether translucent windows are composited (otherwise transparency shows black).
+class CompositorProbe {
+public:
+    virtual ~CompositorProbe() = default;
+    virtual bool isCompositing() = 0;
+};
+
+// A system-wide key combination delivered whichever application is active.
+class HotKeyService {
+public:
+    virtual ~HotKeyService() = default;
+    virtual void installHandler(std::function<void()> onPressed) = 0;
+    virtual void removeHandler() = 0;
+    // keyCode: virtual key code of the key table; modifiers: Carbon-style mask.
+    // Returns 0 on success, else a status number (BadAccess is 10).
+    virtual int registerHotKey(uint32_t keyCode, uint32_t modifiers) = 0;
+    virtual void unregisterHotKey() = 0;
+    // Why no global hot key can exist on this desktop at all (a Wayland session), if so.
+    virtual std::optional<QString> unavailableReason() const = 0;
+};
+
+class ClipboardService {
+public:
+    virtual ~ClipboardService() = default;
+    // The image as image/png; `pointSize` is the size the user selected.
+    virtual void setImage(const QImage& image, QSize pointSize) = 0;
+};
+
+// Launch at login: an XDG autostart entry.
+class LoginItemService {
+public:
+    enum class Status { notRegistered = 0, enabled = 1, requiresApproval = 2, notFound = 3 };
+    virtual ~LoginItemService() = default;
+    virtual Status status() = 0;
+    // Both return an error text on failure.
+    virtual std::optional<QString> registerItem() = 0;
+    virtual std::optional<QString> unregisterItem() = 0;
+    virtual void openLoginItemSettings() = 0;
+};
+
+class UrlOpener {
+public:
+    virtual ~UrlOpener() = default;
+    virtual bool openUrl(const QUrl& url) = 0;
+};
+
+class SystemLog {
+public:
+    virtual ~SystemLog() = default;
+    virtual void log(const QString& line) = 0;
+};
+
+// The installed application's information; absent when run from a build tree.
+struct BundleInfo {
+    bool isBundle = false;
+    std::optional<QString> version;    // absent or not text: "dev"
+    std::optional<QString> updateFeed; // present only when the bundle declares one
+};
+
+} // namespace quillo::platform

@@ -1,0 +1,16 @@
+#include "FakePlatform.h"
+
+namespace quillo::platform::fake {
+
+FakePlatform::FakePlatform()
+{
+    scroll.passthrough = &passthrough;
+    install(this);
+}
+
+FakePlatform::~FakePlatform()
+{
+    install(nullptr);
+}
+
+} // namespace quillo::platform::fake

@@ -1,0 +1,222 @@
+#pragma once
+
+#include "FakeTime.h"
+#include "platform/Platform.h"
+
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+#include <QWindow>
+
+#include <utility>
+#include <vector>
+
+namespace quillo::platform::fake {
+
+class FakeInputPassthrough final : public InputPassthrough {
+public:
+    void setIgnoresMouseEvents(QWindow* window, bool ignores) override
+    {
+        calls.emplace_back(window, ignores);
+        ignoring = ignores;
+    }
+    std::vector<std::pair<QPointer<QWindow>, bool>> calls;
+    bool ignoring = false;
+};
+
+class FakeScrollInjector final : public ScrollInjector {
+public:
+    bool postScroll(int verticalLines, int horizontalLines) override
+    {
+        posted.emplace_back(verticalLines, horizontalLines);
+        // What the passthrough state was when the event went out.
+        postedWhileIgnoring.push_back(passthrough && passthrough->ignoring);
+        return succeeds;
+    }
+    std::vector<std::pair<int, int>> posted;
+    std::vector<bool> postedWhileIgnoring;
+    FakeInputPassthrough* passthrough = nullptr;
+    bool succeeds = true;
+};
+
+class FakeScreenCapture final : public ScreenCapture {
+public:
+    std::optional<QImage> capture(const QRect& globalRect) override
+    {
+        requests.push_back(globalRect);
+        if (fails)
+            return std::nullopt;
+        QImage image(globalRect.size(), QImage::Format_ARGB32);
+        image.fill(fillColor);
+        return image;
+    }
+    QList<QRect> requests;
+    bool fails = false;
+    QColor fillColor = QColor(10, 120, 200);
+};
+
+class FakeActiveWindow final : public ActiveWindowService {
+public:
+    std::optional<WindowId> activeWindow() override { return active; }
+    void activate(WindowId window) override
+    {
+        activated.push_back(window);
+        active = window;
+    }
+    std::optional<WindowId> active;
+    std::vector<WindowId> activated;
+};
+
+class FakeOverlayStacking final : public OverlayStacking {
+public:
+    void prepareOverlayWindow(QWindow* window) override { prepared.push_back(window); }
+    void raiseAndFocus(QWindow* window) override { raised.push_back(window); }
+    std::vector<QPointer<QWindow>> prepared;
+    std::vector<QPointer<QWindow>> raised;
+};
+
+class FakeCompositor final : public CompositorProbe {
+public:
+    bool isCompositing() override { return compositing; }
+    bool compositing = true;
+};
+
+class FakeHotKeys final : public HotKeyService {
+public:
+    void installHandler(std::function<void()> onPressed) override
+    {
+        handler = std::move(onPressed);
+        ++installCount;
+    }
+    void removeHandler() override
+    {
+        handler = nullptr;
+        ++removeCount;
+    }
+    int registerHotKey(uint32_t keyCode, uint32_t modifiers) override
+    {
+        registrations.emplace_back(keyCode, modifiers);
+        if (refuseWith == 0)
+            registered = std::make_pair(keyCode, modifiers);
+        return refuseWith;
+    }
+    void unregisterHotKey() override
+    {
+        ++unregisterCount;
+        registered.reset();
+    }
+    std::optional<QString> unavailableReason() const override { return unavailable; }
+
+    // Simulates the user pressing the registered combination.
+    void press()
+    {
+        if (registered && handler)
+            handler();
+    }
+
+    std::function<void()> handler;
+    std::vector<std::pair<uint32_t, uint32_t>> registrations;
+    std::optional<std::pair<uint32_t, uint32_t>> registered;
+    int refuseWith = 0;
+    int installCount = 0;
+    int removeCount = 0;
+    int unregisterCount = 0;
+    std::optional<QString> unavailable;
+};
+
+class FakeClipboard final : public ClipboardService {
+public:
+    void setImage(const QImage& image, QSize pointSize) override
+    {
+        images.push_back(image);
+        sizes.push_back(pointSize);
+    }
+    QList<QImage> images;
+    QList<QSize> sizes;
+};
+
+class FakeLoginItems final : public LoginItemService {
+public:
+    Status status() override
+    {
+        ++statusQueries;
+        return current;
+    }
+    std::optional<QString> registerItem() override
+    {
+        requests.push_back(true);
+        if (failWith)
+            return failWith;
+        current = Status::enabled;
+        return std::nullopt;
+    }
+    std::optional<QString> unregisterItem() override
+    {
+        requests.push_back(false);
+        if (failWith)
+            return failWith;
+        current = Status::notRegistered;
+        return std::nullopt;
+    }
+    void openLoginItemSettings() override { ++settingsOpened; }
+
+    Status current = Status::notRegistered;
+    std::optional<QString> failWith;
+    std::vector<bool> requests;
+    int statusQueries = 0;
+    int settingsOpened = 0;
+};
+
+class FakeUrlOpener final : public UrlOpener {
+public:
+    bool openUrl(const QUrl& url) override
+    {
+        opened.push_back(url);
+        return true;
+    }
+    QList<QUrl> opened;
+};
+
+class FakeSystemLog final : public SystemLog {
+public:
+    void log(const QString& line) override { lines.push_back(line); }
+    QStringList lines;
+};
+
+// All fakes together; installs itself for its lifetime.
+class FakePlatform final : public Platform {
+public:
+    FakePlatform();
+    ~FakePlatform() override;
+
+    Clock& clock() override { return time; }
+    TimerSource& timers() override { return time; }
+    InputPassthrough& inputPassthrough() override { return passthrough; }
+    ScrollInjector& scrollInjector() override { return scroll; }
+    ScreenCapture& screenCapture() override { return capture; }
+    ActiveWindowService& activeWindow() override { return windows; }
+    OverlayStacking& overlayStacking() override { return stacking; }
+    CompositorProbe& compositor() override { return compositorProbe; }
+    HotKeyService& hotKeys() override { return hotKeyService; }
+    ClipboardService& clipboard() override { return clipboardService; }
+    LoginItemService& loginItems() override { return loginItemService; }
+    UrlOpener& urlOpener() override { return urls; }
+    SystemLog& systemLog() override { return log; }
+    const BundleInfo& bundleInfo() override { return bundle; }
+
+    FakeTime time;
+    FakeInputPassthrough passthrough;
+    FakeScrollInjector scroll;
+    FakeScreenCapture capture;
+    FakeActiveWindow windows;
+    FakeOverlayStacking stacking;
+    FakeCompositor compositorProbe;
+    FakeHotKeys hotKeyService;
+    FakeClipboard clipboardService;
+    FakeLoginItems loginItemService;
+    FakeUrlOpener urls;
+    FakeSystemLog log;
+    BundleInfo bundle;
+};
+
+} // namespace quillo::platform::fake

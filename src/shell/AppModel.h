@@ -1,0 +1,86 @@
+#pragma once
+
+#include "platform/Services.h"
+#include "settings/AppConfig.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace quillo {
+
+// The one shared, observable state of the running application.
+class AppModel final : public QObject {
+    Q_OBJECT
+public:
+    using LoginItemStatus = platform::LoginItemService::Status;
+
+    explicit AppModel(QObject* parent = nullptr);
+
+    const AppConfig& config() const { return m_config; }
+    // An equal record saves nothing and calls nothing (observers still hear of it).
+    void setConfig(const AppConfig& config);
+
+    bool isDrawing() const { return m_isDrawing; }
+    void setIsDrawing(bool drawing);
+
+    const std::optional<QString>& hotKeyError() const { return m_hotKeyError; }
+    void setHotKeyError(const std::optional<QString>& error);
+
+    bool isRecordingHotKey() const { return m_isRecordingHotKey; }
+    void setIsRecordingHotKey(bool recording);
+
+    const std::optional<QString>& availableUpdate() const { return m_availableUpdate; }
+    void setAvailableUpdate(const std::optional<QString>& version);
+
+    LoginItemStatus launchAtLoginStatus() const { return m_launchAtLoginStatus; }
+    void setLaunchAtLoginStatus(LoginItemStatus status);
+
+    const std::optional<QString>& launchAtLoginError() const { return m_launchAtLoginError; }
+    void setLaunchAtLoginError(const std::optional<QString>& error);
+
+    bool canCheckForUpdates = false;
+    const bool canLaunchAtLogin;
+
+    // Asks the login-item service; the outcome lands in the status and the error.
+    void setLaunchAtLogin(bool on);
+    // Re-reads the login-item status (when running from a bundle).
+    void refreshLaunchAtLoginStatus();
+
+    // Tells the settings window what this desktop lacks (no tray, no global hot key).
+    const std::optional<QString>& desktopNotice() const { return m_desktopNotice; }
+    void setDesktopNotice(const std::optional<QString>& notice);
+
+    std::function<void(const AppConfig&)> configDidChange;
+    std::function<void(bool)> recordingHotKeyDidChange;
+    std::function<void()> toggleDrawing = [] {};
+    std::function<void()> checkForUpdates = [] {};
+
+Q_SIGNALS:
+    void configChanged();
+    void isDrawingChanged();
+    void hotKeyErrorChanged();
+    void isRecordingHotKeyChanged();
+    void availableUpdateChanged();
+    void launchAtLoginStatusChanged();
+    void launchAtLoginErrorChanged();
+    void desktopNoticeChanged();
+    // Any observable property changed; views that depend on several just listen here.
+    void changed();
+
+private:
+    void notify(void (AppModel::*signal)());
+
+    bool m_isDrawing = false;
+    std::optional<QString> m_hotKeyError;
+    bool m_isRecordingHotKey = false;
+    std::optional<QString> m_availableUpdate;
+    LoginItemStatus m_launchAtLoginStatus = LoginItemStatus::notRegistered;
+    std::optional<QString> m_launchAtLoginError;
+    std::optional<QString> m_desktopNotice;
+    AppConfig m_config;
+};
+
+} // namespace quillo
