@@ -9,6 +9,10 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <cmath>
+
+#include <sys/stat.h>
+
 namespace quillo {
 
 namespace {
@@ -87,6 +91,12 @@ bool readHotKey(const QJsonObject& object, AppConfig::HotKey& out)
     return true;
 }
 
+bool isRegularFile(const QString& path)
+{
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
 // Where the file lives. Environment lookups happen on every call so tests can redirect it.
 QString configFolder()
 {
@@ -102,10 +112,13 @@ bool writeAtomically(const QString& path, const QByteArray& bytes)
 {
     if (QFileInfo(path).isDir())
         return false;
+    // Unbuffered: a buffered write that fails only at the final flush (full disk) is not
+    // noticed by QSaveFile::commit(), which would then rename a truncated file into place.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
-    if (file.write(bytes) != bytes.size()) {
+    if (file.write(bytes) != bytes.size() || !file.flush() ||
+        file.error() != QFileDevice::NoError) {
         file.cancelWriting();
         return false;
     }
@@ -179,6 +192,11 @@ std::optional<AppConfig> AppConfig::decode(const QByteArray& json)
 
 QByteArray AppConfig::encode() const
 {
+    // JSON has no form for NaN or infinity; the writer would silently turn them into null.
+    for (double number : {defaultPenWidth, laserDuration, laserWidth}) {
+        if (!std::isfinite(number))
+            return {};
+    }
     QJsonObject hotKeyObject;
     hotKeyObject.insert(kKey, hotKey.key);
     hotKeyObject.insert(kModifierKeys, QJsonArray::fromStringList(hotKey.modifierKeys));
@@ -202,8 +220,10 @@ AppConfig AppConfig::load()
     const QString path = filePath();
     const QFileInfo info(path);
     if (info.exists() || info.isSymLink()) {
+        // Only a regular file is read: a folder fails, and a FIFO or device would block or
+        // never end.
         QFile file(path);
-        if (info.isDir() || !file.open(QIODevice::ReadOnly))
+        if (!info.isFile() || !isRegularFile(path) || !file.open(QIODevice::ReadOnly))
             return defaults;
         const QByteArray bytes = file.readAll();
         if (file.error() != QFileDevice::NoError)
@@ -218,7 +238,10 @@ AppConfig AppConfig::load()
 void AppConfig::save() const
 {
     QDir().mkpath(configFolder());
-    writeAtomically(filePath(), encode());
+    const QByteArray bytes = encode();
+    if (bytes.isEmpty())
+        return;
+    writeAtomically(filePath(), bytes);
 }
 
 } // namespace quillo

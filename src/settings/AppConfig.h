@@ -27,7 +27,8 @@ struct AppConfig {
         uint32_t modifiersValue() const;
         static QString modifierSymbols(uint32_t mask);
         static std::optional<QString> keyForKeyCode(uint32_t keyCode);
-        static std::optional<uint32_t> keyCodeForKey(const QString& keyName); // table lookup, upper-cased
+        static std::optional<uint32_t>
+        keyCodeForKey(const QString& keyName); // table lookup, upper-cased
         QString menuKeyEquivalent() const;
         uint32_t effectiveModifierMask() const; // modifiersValue, or Shift+Command when 0
         uint32_t effectiveKeyCode() const;      // table code, or 5 when unknown
@@ -60,7 +61,7 @@ struct AppConfig {
     void save() const;
 
     static std::optional<AppConfig> decode(const QByteArray& json);
-    QByteArray encode() const;
+    QByteArray encode() const; // empty when the record has no JSON form (a NaN or infinite number)
 };
 
 // "#rrggbb" text form of colours.

@@ -1,14 +1,25 @@
 #include "AppConfig.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quillo {
 
 namespace {
 
-bool isLetterOrDigit(char32_t c)
+// Letters, marks and digits of all of Unicode: the alphanumeric set the text is trimmed to.
+bool isAlphanumeric(char32_t c)
 {
-    return QChar::isLetterOrNumber(c);
+    if (QChar::isLetterOrNumber(c))
+        return true;
+    switch (QChar::category(c)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+        return true;
+    default:
+        return false;
+    }
 }
 
 int toByte(double component)
@@ -27,9 +38,9 @@ std::optional<QColor> colorFromHex(const QString& text)
     const QList<uint> points = text.toUcs4();
     qsizetype begin = 0;
     qsizetype end = points.size();
-    while (begin < end && !isLetterOrDigit(points[begin]))
+    while (begin < end && !isAlphanumeric(points[begin]))
         ++begin;
-    while (end > begin && !isLetterOrDigit(points[end - 1]))
+    while (end > begin && !isAlphanumeric(points[end - 1]))
         --end;
     if (end - begin != 6)
         return std::nullopt;
@@ -56,11 +67,11 @@ std::optional<QString> hexString(const QColor& color)
 {
     if (!color.isValid())
         return std::nullopt;
-    // Extended-range colours keep components outside 0..1, which the clamping handles.
+    // Extended-range colours keep components outside 0..1; the clamping handles them.
     const QColor rgb = color.spec() == QColor::ExtendedRgb ? color : color.toRgb();
-    const double r = color.spec() == QColor::ExtendedRgb ? color.redF() : rgb.redF();
-    const double g = color.spec() == QColor::ExtendedRgb ? color.greenF() : rgb.greenF();
-    const double b = color.spec() == QColor::ExtendedRgb ? color.blueF() : rgb.blueF();
+    const double r = rgb.redF();
+    const double g = rgb.greenF();
+    const double b = rgb.blueF();
     return QString::asprintf("#%02x%02x%02x", toByte(r), toByte(g), toByte(b));
 }
 

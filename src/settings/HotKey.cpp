@@ -25,12 +25,12 @@ const QHash<QString, uint32_t>& modifierMap()
 
 // Virtual key codes of the US ANSI key positions.
 const std::array<std::pair<const char*, uint32_t>, 48> keyTable = {{
-    {"A", 0},   {"B", 11},  {"C", 8},   {"D", 2},   {"E", 14},  {"F", 3},   {"G", 5},
-    {"H", 4},   {"I", 34},  {"J", 38},  {"K", 40},  {"L", 37},  {"M", 46},  {"N", 45},
-    {"O", 31},  {"P", 35},  {"Q", 12},  {"R", 15},  {"S", 1},   {"T", 17},  {"U", 32},
-    {"V", 9},   {"W", 13},  {"X", 7},   {"Y", 16},  {"Z", 6},   {"0", 29},  {"1", 18},
-    {"2", 19},  {"3", 20},  {"4", 21},  {"5", 23},  {"6", 22},  {"7", 26},  {"8", 28},
-    {"9", 25},  {"F1", 122}, {"F2", 120}, {"F3", 99},  {"F4", 118}, {"F5", 96}, {"F6", 97},
+    {"A", 0},   {"B", 11},   {"C", 8},    {"D", 2},     {"E", 14},    {"F", 3},     {"G", 5},
+    {"H", 4},   {"I", 34},   {"J", 38},   {"K", 40},    {"L", 37},    {"M", 46},    {"N", 45},
+    {"O", 31},  {"P", 35},   {"Q", 12},   {"R", 15},    {"S", 1},     {"T", 17},    {"U", 32},
+    {"V", 9},   {"W", 13},   {"X", 7},    {"Y", 16},    {"Z", 6},     {"0", 29},    {"1", 18},
+    {"2", 19},  {"3", 20},   {"4", 21},   {"5", 23},    {"6", 22},    {"7", 26},    {"8", 28},
+    {"9", 25},  {"F1", 122}, {"F2", 120}, {"F3", 99},   {"F4", 118},  {"F5", 96},   {"F6", 97},
     {"F7", 98}, {"F8", 100}, {"F9", 101}, {"F10", 109}, {"F11", 103}, {"F12", 111},
 }};
 
@@ -105,7 +105,8 @@ QString AppConfig::HotKey::menuKeyEquivalent() const
             // 0xF704 is the F1 function-key character; out-of-range values are invalid.
             const qlonglong value = 0xF704LL + n - 1;
             const bool overflow = n > 0x10FFFFLL || n < -0x10FFFFLL;
-            if (!overflow && value >= 0 && value <= 0x10FFFF && !(value >= 0xD800 && value <= 0xDFFF)) {
+            if (!overflow && value >= 0 && value <= 0x10FFFF &&
+                !(value >= 0xD800 && value <= 0xDFFF)) {
                 const char32_t scalar = static_cast<char32_t>(value);
                 return QString::fromUcs4(&scalar, 1);
             }
