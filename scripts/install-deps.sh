@@ -1,18 +1,18 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that building, running and testing Quillo need,
-# and only those that are missing.
+# Installs the Debian 12 packages that building, running, testing and fuzzing Quillo
+# need, and only those that are missing (through sudo when not root).
 set -euo pipefail
 
 packages=(
-  # build
+  # build; clang with its libFuzzer runtime for the fuzz targets
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev libegl-dev libxkbcommon-dev
   libxcb1-dev libxcb-xtest0-dev libxcb-shape0-dev libxcb-xfixes0-dev libxcb-randr0-dev
-  libbenchmark-dev clang-format
-  # run
+  libbenchmark-dev libgtest-dev clang-format
+  # run (the CJK font: every label is Chinese)
   qt6-qpa-plugins libqt6svg6 qt6-image-formats-plugins fonts-noto-cjk dbus dbus-x11
   # end-to-end tests
-  xvfb xcompmgr xdotool x11-utils x11-xserver-utils imagemagick xclip
+  xvfb xauth xcompmgr xdotool x11-utils x11-xserver-utils imagemagick xclip desktop-file-utils
   xserver-xorg-core xserver-xorg-video-dummy python3 python3-dbus python3-gi
 )
 
@@ -29,6 +29,10 @@ fi
 
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null 2>&1; then
+    echo "Missing packages: ${missing[*]}; run this script as root or install sudo." >&2
+    exit 1
+  fi
   sudo_cmd=(sudo)
 fi
 
