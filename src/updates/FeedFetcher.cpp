@@ -1,0 +1,152 @@
+#include "FeedFetcher.h"
+
+#include "UpdateFeed.h"
+#include "UpdatesLog.h"
+#include "platform/Platform.h"
+
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+namespace quillo::updater {
+
+FeedFetcher::FeedFetcher(QObject* parent)
+    : QObject(parent), m_manager(new QNetworkAccessManager(this))
+{
+    m_manager->setAutoDeleteReplies(false);
+}
+
+FeedFetcher::~FeedFetcher()
+{
+    m_done = nullptr;
+    dropReply();
+}
+
+void FeedFetcher::fetch(const QUrl& url, std::function<void(FetchResult)> done)
+{
+    cancel();
+    m_done = std::move(done);
+    if (!isAllowedUrl(url)) {
+        fail(QStringLiteral("更新源地址无效：只接受 https 地址。"));
+        return;
+    }
+    m_currentUrl = url;
+    m_redirects = 0;
+    m_body.clear();
+
+    // A proxy has no business seeing requests to this machine.
+    m_manager->setProxy(isLoopbackHost(url.host()) ? QNetworkProxy(QNetworkProxy::NoProxy)
+                                                   : QNetworkProxy());
+
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setMaximumRedirectsAllowed(maxRedirects);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                         QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Quillo update check"));
+    request.setRawHeader("Accept", "application/json");
+
+    m_reply = m_manager->get(request);
+    connect(m_reply, &QNetworkReply::redirected, this, &FeedFetcher::onRedirected);
+    connect(m_reply, &QNetworkReply::readyRead, this, &FeedFetcher::onReadyRead);
+    connect(m_reply, &QNetworkReply::finished, this, &FeedFetcher::onFinished);
+    m_timeout = platform::current().timers().start(
+        timeoutSeconds, false, this, [this] { fail(QStringLiteral("连接更新服务器超时。")); });
+}
+
+bool FeedFetcher::isBusy() const
+{
+    return !m_reply.isNull();
+}
+
+void FeedFetcher::cancel()
+{
+    m_done = nullptr;
+    dropReply();
+}
+
+void FeedFetcher::onRedirected(const QUrl& target)
+{
+    const QUrl next = m_currentUrl.resolved(target);
+    if (++m_redirects > maxRedirects) {
+        fail(QStringLiteral("更新服务器的重定向次数过多。"));
+        return;
+    }
+    if (!isAllowedRedirect(m_currentUrl, next)) {
+        qCDebug(lcUpdates) << "refused redirect from" << m_currentUrl << "to" << next;
+        fail(QStringLiteral("更新服务器把请求转到了不安全的地址，已拒绝。"));
+        return;
+    }
+    m_currentUrl = next;
+    m_body.clear();
+    Q_EMIT m_reply->redirectAllowed();
+}
+
+void FeedFetcher::onReadyRead()
+{
+    if (!m_reply)
+        return;
+    const QVariant declared = m_reply->header(QNetworkRequest::ContentLengthHeader);
+    if (declared.isValid() && declared.toLongLong() > maxBodySize) {
+        fail(QStringLiteral("更新信息过大，已停止下载。"));
+        return;
+    }
+    m_body += m_reply->read(maxBodySize + 1 - m_body.size());
+    if (m_body.size() > maxBodySize || m_reply->bytesAvailable() > 0)
+        fail(QStringLiteral("更新信息过大，已停止下载。"));
+}
+
+void FeedFetcher::onFinished()
+{
+    if (!m_reply)
+        return;
+    onReadyRead();
+    if (!m_reply)
+        return;
+    const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QNetworkReply::NetworkError error = m_reply->error();
+    if (error == QNetworkReply::TooManyRedirectsError) {
+        fail(QStringLiteral("更新服务器的重定向次数过多。"));
+    } else if (status >= 300) {
+        fail(QStringLiteral("更新服务器返回了错误（HTTP %1）。").arg(status));
+    } else if (error != QNetworkReply::NoError) {
+        qCDebug(lcUpdates) << "feed request failed:" << m_reply->errorString();
+        fail(QStringLiteral("无法连接更新服务器（%1）。").arg(m_reply->errorString()));
+    } else {
+        const QByteArray body = m_body;
+        finish(body);
+    }
+}
+
+void FeedFetcher::fail(const QString& reason)
+{
+    qCDebug(lcUpdates) << "feed check failed:" << reason;
+    finish(FetchError{reason});
+}
+
+void FeedFetcher::finish(FetchResult result)
+{
+    dropReply();
+    m_body.clear();
+    auto done = std::move(m_done);
+    m_done = nullptr;
+    if (done)
+        done(std::move(result));
+}
+
+void FeedFetcher::dropReply()
+{
+    m_timeout.reset();
+    if (QNetworkReply* reply = m_reply) {
+        m_reply = nullptr;
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
+}
+
+} // namespace quillo::updater
