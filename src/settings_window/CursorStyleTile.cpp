@@ -1,0 +1,145 @@
+#include "CursorStyleTile.h"
+
+#include "FormStyle.h"
+#include "overlay/CursorArt.h"
+#include "overlay/SystemColors.h"
+
+#include <QFontMetrics>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace quillo {
+
+namespace {
+constexpr int spacing = 6;
+constexpr int checkSize = 12;
+constexpr int checkSpacing = 3;
+constexpr qreal cornerRadius = 8;
+constexpr double previewScale = 1.6;
+} // namespace
+
+CursorStyleTile::CursorStyleTile(AppConfig::CursorStyle style_, QWidget* parent)
+    : QAbstractButton(parent), style(style_)
+{
+    setFont(form::captionFont());
+    setCheckable(true);
+    setAccessibleName(displayName(style));
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The selection follows the settings, not the click.
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        setChecked(m_isSelected);
+        if (auto callback = select)
+            callback();
+    });
+}
+
+QString CursorStyleTile::displayName(AppConfig::CursorStyle style)
+{
+    switch (style) {
+    case AppConfig::CursorStyle::whiteRingDot:
+        return QStringLiteral("白环点");
+    case AppConfig::CursorStyle::solidDot:
+        return QStringLiteral("实心圆点");
+    case AppConfig::CursorStyle::crosshair:
+        return QStringLiteral("细十字");
+    case AppConfig::CursorStyle::softRing:
+        return QStringLiteral("柔光圆环");
+    case AppConfig::CursorStyle::pencilOutline:
+        return QStringLiteral("铅笔轮廓");
+    }
+    return {};
+}
+
+void CursorStyleTile::setPenWidth(double penWidth)
+{
+    if (m_penWidth == penWidth)
+        return;
+    m_penWidth = penWidth;
+    update();
+}
+
+void CursorStyleTile::setSelected(bool selected)
+{
+    m_isSelected = selected;
+    setChecked(selected);
+    update();
+}
+
+QImage CursorStyleTile::previewImage(qreal dpr) const
+{
+    return CursorArt::forStyle(style, colors::systemRed(), m_penWidth, 1, dpr)
+        .preview(previewScale, dpr);
+}
+
+int CursorStyleTile::captionHeight() const
+{
+    return std::max(QFontMetrics(font()).height(), checkSize);
+}
+
+QSize CursorStyleTile::sizeHint() const
+{
+    return {80, boxHeight + spacing + captionHeight()};
+}
+
+QSize CursorStyleTile::minimumSizeHint() const
+{
+    return {56, boxHeight + spacing + captionHeight()};
+}
+
+void CursorStyleTile::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+
+    const QRectF box(0, 0, width(), boxHeight);
+    QPainterPath shape;
+    shape.addRoundedRect(box, cornerRadius, cornerRadius);
+    QLinearGradient gradient(box.topLeft(), box.bottomRight());
+    gradient.setColorAt(0, QColor::fromRgbF(0.33f, 0.39f, 0.48f));
+    gradient.setColorAt(1, QColor::fromRgbF(0.55f, 0.62f, 0.71f));
+    p.fillPath(shape, gradient);
+
+    const QImage preview = previewImage(devicePixelRatioF());
+    const QSizeF previewSize = QSizeF(preview.size()) / preview.devicePixelRatio();
+    p.drawImage(QRectF(box.center() - QPointF(previewSize.width() / 2, previewSize.height() / 2),
+                       previewSize),
+                preview);
+
+    // Inner borders: the stroke stays inside the box.
+    if (m_isSelected) {
+        const qreal w = 2.5;
+        QPainterPath border;
+        border.addRoundedRect(box.adjusted(w / 2, w / 2, -w / 2, -w / 2), cornerRadius - w / 2,
+                              cornerRadius - w / 2);
+        p.strokePath(border, QPen(colors::controlAccent(), w));
+    } else {
+        QPainterPath border;
+        border.addRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius - 0.5,
+                              cornerRadius - 0.5);
+        p.strokePath(border, QPen(colors::withAlpha(colors::label(), 0.12), 1));
+    }
+
+    const QFontMetrics metrics(font());
+    const int captionTop = boxHeight + spacing;
+    const int captionH = captionHeight();
+    const int available = width() - (m_isSelected ? checkSize + checkSpacing : 0);
+    const QString name =
+        metrics.elidedText(displayName(style), Qt::ElideRight, std::max(0, available));
+    const int nameWidth = metrics.horizontalAdvance(name);
+    const int total = nameWidth + (m_isSelected ? checkSize + checkSpacing : 0);
+    int x = (width() - total) / 2;
+    if (m_isSelected) {
+        const QPixmap check =
+            form::checkmarkCircle(colors::controlAccent(), checkSize, devicePixelRatioF());
+        p.drawPixmap(QPointF(x, captionTop + (captionH - checkSize) / 2.0), check);
+        x += checkSize + checkSpacing;
+    }
+    p.setPen(m_isSelected ? colors::label() : colors::secondaryLabel());
+    p.drawText(QRect(x, captionTop, nameWidth + 1, captionH),
+               Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, name);
+}
+
+} // namespace quillo

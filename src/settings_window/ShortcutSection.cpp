@@ -1,0 +1,123 @@
+#include "ShortcutSection.h"
+
+#include "FormStyle.h"
+#include "HotKeyRecorder.h"
+#include "KeyCap.h"
+#include "overlay/SystemColors.h"
+#include "shell/AppModel.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace quillo {
+
+QList<OverlayKey> ShortcutSection::standardOverlayKeys()
+{
+    return {
+        {QStringLiteral("1"), QStringLiteral("画笔")},
+        {QStringLiteral("2"), QStringLiteral("橡皮擦")},
+        {QStringLiteral("3"), QStringLiteral("撤销")},
+        {QStringLiteral("4"), QStringLiteral("清空")},
+        {QStringLiteral("5"), QStringLiteral("区域截图")},
+        {QStringLiteral("6"), QStringLiteral("隐藏 / 显示墨迹")},
+        {QStringLiteral("7"), QStringLiteral("鼠标穿透")},
+        {QStringLiteral("8"), QStringLiteral("激光笔")},
+        {QStringLiteral("[  ]"), QStringLiteral("笔变细 / 变粗")},
+        {QStringLiteral("Esc"), QStringLiteral("结束标注")},
+    };
+}
+
+ShortcutSection::ShortcutSection(AppModel& model, QList<OverlayKey> overlayKeys, QWidget* parent)
+    : FormSection(QStringLiteral("快捷键"),
+                  QStringLiteral("点击快捷键后按下新的组合即可修改，需要包含 ⌘、⌥ 或 ⌃。"), parent),
+      m_model(model), m_overlayKeys(std::move(overlayKeys))
+{
+    m_recorder = new HotKeyRecorder(this);
+    auto* recorderRow = new QWidget(this);
+    auto* rowLayout = new QHBoxLayout(recorderRow);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    auto* title = new QLabel(QStringLiteral("开始 / 结束标注"), recorderRow);
+    title->setFont(form::bodyFont());
+    rowLayout->addWidget(title);
+    rowLayout->addStretch(1);
+    rowLayout->addWidget(m_recorder);
+    addRow(recorderRow);
+
+    m_errorRow = new QWidget(this);
+    auto* errorLayout = new QHBoxLayout(m_errorRow);
+    errorLayout->setContentsMargins(0, 0, 0, 0);
+    errorLayout->setSpacing(6);
+    m_errorIcon = new QLabel(m_errorRow);
+    m_errorText = new QLabel(m_errorRow);
+    m_errorText->setFont(form::calloutFont());
+    m_errorText->setWordWrap(true);
+    m_errorText->setTextFormat(Qt::PlainText);
+    errorLayout->addWidget(m_errorIcon, 0, Qt::AlignTop);
+    errorLayout->addWidget(m_errorText, 1);
+    addRow(m_errorRow);
+
+    m_keyList = new QWidget(this);
+    auto* listLayout = new QVBoxLayout(m_keyList);
+    listLayout->setContentsMargins(0, 4, 0, 4);
+    listLayout->setSpacing(10);
+    listLayout->addWidget(form::secondaryLabel(QStringLiteral("标注时可以直接按这些键"),
+                                               form::calloutFont(), m_keyList));
+    auto* grid = new QGridLayout;
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setVerticalSpacing(8);
+    for (qsizetype i = 0; i < m_overlayKeys.size(); ++i) {
+        const OverlayKey& entry = m_overlayKeys.at(i);
+        auto* cell = new QWidget(m_keyList);
+        cell->setObjectName(entry.key);
+        auto* cellLayout = new QHBoxLayout(cell);
+        cellLayout->setContentsMargins(0, 0, 0, 0);
+        cellLayout->setSpacing(8);
+        cellLayout->addWidget(new KeyCap(entry.key, cell), 0, Qt::AlignVCenter);
+        auto* action = new QLabel(entry.action, cell);
+        action->setFont(form::bodyFont());
+        cellLayout->addWidget(action, 0, Qt::AlignVCenter);
+        cellLayout->addStretch(1);
+        grid->addWidget(cell, static_cast<int>(i / 2), static_cast<int>(i % 2), Qt::AlignLeading);
+    }
+    for (int column = 0; column < 2; ++column) {
+        grid->setColumnMinimumWidth(column, 10);
+        grid->setColumnStretch(column, 1);
+    }
+    listLayout->addLayout(grid);
+    addRow(m_keyList);
+
+    m_recorder->isRecording = {[this] { return m_model.isRecordingHotKey(); },
+                               [this](bool on) {
+                                   m_model.setIsRecordingHotKey(on);
+                               }};
+    m_recorder->onRecord = [this](const AppConfig::HotKey& hotKey) {
+        AppConfig config = m_model.config();
+        config.hotKey = hotKey;
+        m_model.setConfig(config);
+    };
+
+    connect(&m_model, &AppModel::configChanged, this, &ShortcutSection::refresh);
+    connect(&m_model, &AppModel::isRecordingHotKeyChanged, this, &ShortcutSection::refresh);
+    connect(&m_model, &AppModel::hotKeyErrorChanged, this, &ShortcutSection::refresh);
+    refresh();
+}
+
+void ShortcutSection::refresh()
+{
+    m_recorder->hotKey = m_model.config().hotKey;
+    m_recorder->updateView();
+
+    const std::optional<QString>& error = m_model.hotKeyError();
+    if (error) {
+        const QColor red = colors::systemRed();
+        form::setForeground(m_errorText, red);
+        m_errorText->setText(*error);
+        m_errorIcon->setPixmap(form::exclamationTriangle(red, 13, devicePixelRatioF()));
+    }
+    m_errorRow->setVisible(error.has_value());
+    group()->update();
+}
+
+} // namespace quillo

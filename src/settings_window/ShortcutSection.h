@@ -1,0 +1,46 @@
+#pragma once
+
+#include "FormSection.h"
+
+#include <QList>
+#include <QString>
+
+class QLabel;
+
+namespace quillo {
+
+class AppModel;
+class HotKeyRecorder;
+
+struct OverlayKey {
+    QString key;
+    QString action;
+};
+
+// The hot key and its recorder, a registration error if any, and the overlay's keys.
+class ShortcutSection final : public FormSection {
+    Q_OBJECT
+public:
+    ShortcutSection(AppModel& model, QList<OverlayKey> overlayKeys, QWidget* parent = nullptr);
+
+    // The keys the overlay handles while annotating, in display order.
+    static QList<OverlayKey> standardOverlayKeys();
+
+    HotKeyRecorder* recorder() const { return m_recorder; }
+    QWidget* errorRow() const { return m_errorRow; }
+    QLabel* errorText() const { return m_errorText; }
+    QWidget* keyList() const { return m_keyList; }
+
+    void refresh();
+
+private:
+    AppModel& m_model;
+    const QList<OverlayKey> m_overlayKeys;
+    HotKeyRecorder* m_recorder;
+    QWidget* m_errorRow;
+    QLabel* m_errorIcon;
+    QLabel* m_errorText;
+    QWidget* m_keyList;
+};
+
+} // namespace quillo

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QTextDocument>
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+
+namespace quillo {
+
+class AppModel;
+
+// One paragraph of text that wraps to the width it gets, with the tray icon inline.
+class ReminderText final : public QWidget {
+    Q_OBJECT
+public:
+    explicit ReminderText(QWidget* parent = nullptr);
+    void setHotKeyText(const QString& hotKeyText);
+    // The text as shown; the inline icon is U+FFFC.
+    QString plainText() const { return m_document.toPlainText(); }
+    // The runs written in the semibold weight.
+    QStringList semiboldRuns() const;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void rebuild();
+
+    QTextDocument m_document;
+    QString m_hotKeyText;
+};
+
+// Dot with the state, the start/end button and the reminder of how to use Quillo.
+class StatusHeader final : public QWidget {
+    Q_OBJECT
+public:
+    explicit StatusHeader(AppModel& model, QWidget* parent = nullptr);
+
+    QLabel* stateText() const { return m_stateText; }
+    QColor dotColor() const;
+    QPushButton* toggleButton() const { return m_button; }
+    ReminderText* reminder() const { return m_reminder; }
+    QWidget* noticeRow() const { return m_noticeRow; }
+    QLabel* noticeText() const { return m_noticeText; }
+
+    void refresh();
+
+private:
+    AppModel& m_model;
+    QLabel* m_icon;
+    QWidget* m_dot;
+    QLabel* m_stateText;
+    QPushButton* m_button;
+    ReminderText* m_reminder;
+    QWidget* m_noticeRow;
+    QLabel* m_noticeIcon;
+    QLabel* m_noticeText;
+};
+
+} // namespace quillo

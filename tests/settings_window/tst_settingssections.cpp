@@ -1,0 +1,495 @@
+#include "TestSupport.h"
+
+#include "overlay/SnapshotFolder.h"
+#include "overlay/SystemColors.h"
+#include "platform/fake/FakePlatform.h"
+#include "settings_window/AboutSection.h"
+#include "settings_window/CursorStyleSection.h"
+#include "settings_window/CursorStyleTile.h"
+#include "settings_window/GeneralSection.h"
+#include "settings_window/KeyCap.h"
+#include "settings_window/MainView.h"
+#include "settings_window/PenSection.h"
+#include "settings_window/ShortcutSection.h"
+#include "settings_window/SliderRow.h"
+#include "settings_window/StatusHeader.h"
+#include "settings_window/ToggleSwitch.h"
+#include "shell/AppModel.h"
+
+#include <QColorDialog>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+
+#include <memory>
+
+using namespace quillo;
+using namespace quillo::test;
+
+class SettingsSectionsTest : public QObject {
+    Q_OBJECT
+
+private:
+    TestHome m_home;
+    std::unique_ptr<platform::fake::FakePlatform> m_fp;
+    std::unique_ptr<AppModel> m_model;
+    std::unique_ptr<MainView> m_view;
+    QList<AppConfig> m_writes;
+
+    // A fresh model over `config` (or the defaults); each effective change is one file write.
+    void makeView(const std::optional<AppConfig>& config = std::nullopt)
+    {
+        m_view.reset();
+        m_model.reset();
+        QFile::remove(AppConfig::filePath());
+        if (config)
+            config->save();
+        m_model = std::make_unique<AppModel>();
+        m_writes.clear();
+        m_model->configDidChange = [this](const AppConfig& c) {
+            m_writes << c;
+        };
+        m_view = std::make_unique<MainView>(*m_model);
+        m_view->resize(580, 720);
+        m_view->show();
+    }
+
+    static bool shown(QWidget* w) { return w->isVisibleTo(w->window()); }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_fp = std::make_unique<platform::fake::FakePlatform>();
+        QDir(m_home.path()).removeRecursively();
+        QDir().mkpath(m_home.path());
+        makeView();
+    }
+
+    void cleanup()
+    {
+        m_view.reset();
+        m_model.reset();
+        m_fp.reset();
+    }
+
+    void reminderShowsTheHotKey_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QStringList>("modifiers");
+        QTest::addColumn<QString>("hotKeyText");
+        QTest::newRow("default") << "G" << QStringList{"command", "shift"} << "⇧⌘G";
+        QTest::newRow("empty modifier list") << "G" << QStringList{} << "⇧⌘G";
+        QTest::newRow("lower-case key") << "g" << QStringList{"control"} << "⌃G";
+        QTest::newRow("symbol order")
+            << "F5" << QStringList{"command", "shift", "option", "control"} << "⌃⌥⇧⌘F5";
+    }
+
+    void reminderShowsTheHotKey()
+    {
+        QFETCH(QString, key);
+        QFETCH(QStringList, modifiers);
+        QFETCH(QString, hotKeyText);
+        AppConfig config = m_model->config();
+        config.hotKey.key = key;
+        config.hotKey.modifierKeys = modifiers;
+        m_model->setConfig(config);
+        ReminderText* reminder = m_view->statusHeader()->reminder();
+        QCOMPARE(reminder->plainText(), QStringLiteral("关掉这个窗口后，Quillo 仍会在系统托盘（") +
+                                            QChar(QChar::ObjectReplacementCharacter) +
+                                            QStringLiteral("）里运行。随时按 ") + hotKeyText +
+                                            QStringLiteral(" 开始标注，按 Esc 结束。"));
+        QCOMPARE(reminder->semiboldRuns(), QStringList{hotKeyText});
+    }
+
+    void reminderWrapsWithoutTruncation()
+    {
+        ReminderText* reminder = m_view->statusHeader()->reminder();
+        const int narrow = reminder->heightForWidth(200);
+        const int wide = reminder->heightForWidth(1000);
+        QVERIFY(narrow > wide);
+        m_view->resize(520, 420);
+        QCoreApplication::processEvents();
+        QVERIFY(reminder->height() >= reminder->heightForWidth(reminder->width()));
+    }
+
+    void headerFollowsDrawing()
+    {
+        int toggles = 0;
+        m_model->toggleDrawing = [&] {
+            ++toggles;
+        };
+        StatusHeader* header = m_view->statusHeader();
+        QCOMPARE(header->stateText()->text(), QStringLiteral("正在运行"));
+        QCOMPARE(header->toggleButton()->text(), QStringLiteral("开始标注"));
+        QCOMPARE(header->dotColor(), colors::systemGreen());
+        QTest::mouseClick(header->toggleButton(), Qt::LeftButton);
+        QCOMPARE(toggles, 1);
+        // The label waits for the shell to report the overlay.
+        QCOMPARE(header->toggleButton()->text(), QStringLiteral("开始标注"));
+        m_model->setIsDrawing(true);
+        QCOMPARE(header->stateText()->text(), QStringLiteral("正在标注"));
+        QCOMPARE(header->toggleButton()->text(), QStringLiteral("结束标注"));
+        QCOMPARE(header->dotColor(), colors::systemOrange());
+        m_model->setIsDrawing(false);
+        QCOMPARE(header->toggleButton()->text(), QStringLiteral("开始标注"));
+    }
+
+    void desktopNoticeAppearsAndGoes()
+    {
+        StatusHeader* header = m_view->statusHeader();
+        QVERIFY(!shown(header->noticeRow()));
+        m_model->setDesktopNotice(QStringLiteral("没有系统托盘"));
+        QVERIFY(shown(header->noticeRow()));
+        QCOMPARE(header->noticeText()->text(), QStringLiteral("没有系统托盘"));
+        m_model->setDesktopNotice(std::nullopt);
+        QVERIFY(!shown(header->noticeRow()));
+    }
+
+    void errorRowsAppearAndGo()
+    {
+        ShortcutSection* shortcuts = m_view->shortcutSection();
+        GeneralSection* general = m_view->generalSection();
+        QVERIFY(!shown(shortcuts->errorRow()));
+        QVERIFY(!shown(general->loginErrorRow()));
+
+        m_model->setHotKeyError(QStringLiteral("快捷键 ⇧⌘G 已被占用"));
+        QVERIFY(shown(shortcuts->errorRow()));
+        QCOMPARE(shortcuts->errorText()->text(), QStringLiteral("快捷键 ⇧⌘G 已被占用"));
+        QCOMPARE(shortcuts->errorText()->palette().color(QPalette::WindowText),
+                 colors::systemRed());
+        // Between the recorder row and the key list.
+        QVERIFY(shortcuts->errorRow()->y() < shortcuts->keyList()->y());
+        m_model->setHotKeyError(std::nullopt);
+        QVERIFY(!shown(shortcuts->errorRow()));
+
+        m_model->setLaunchAtLoginError(QStringLiteral("无法写入自动启动项"));
+        QVERIFY(shown(general->loginErrorRow()));
+        QCOMPARE(general->loginErrorText()->text(), QStringLiteral("无法写入自动启动项"));
+        m_model->setLaunchAtLoginError(std::nullopt);
+        QVERIFY(!shown(general->loginErrorRow()));
+    }
+
+    void keyListShowsTenCaps()
+    {
+        const QList<KeyCap*> caps = m_view->shortcutSection()->keyList()->findChildren<KeyCap*>();
+        QCOMPARE(caps.size(), 10);
+        QStringList texts;
+        for (KeyCap* cap : caps)
+            texts << cap->text();
+        QCOMPARE(texts, (QStringList{"1", "2", "3", "4", "5", "6", "7", "8", "[  ]", "Esc"}));
+        for (KeyCap* cap : caps) {
+            QVERIFY(cap->width() >= 24);
+            QVERIFY(cap->height() >= 20);
+        }
+        QCOMPARE(caps.at(0)->sizeHint().width(), 24);
+        QVERIFY(caps.at(9)->sizeHint().width() > 24);
+        // Two columns: "1" and "2" share a row, "[  ]" and "Esc" the fifth.
+        auto cell = [&](int i) {
+            return caps.at(i)->parentWidget();
+        };
+        QCOMPARE(cell(0)->y(), cell(1)->y());
+        QVERIFY(cell(0)->x() < cell(1)->x());
+        QCOMPARE(cell(8)->y(), cell(9)->y());
+        QCOMPARE(cell(8)->x(), cell(0)->x());
+    }
+
+    void tileClickMovesSelectionAndWritesOnce()
+    {
+        const QList<CursorStyleTile*>& tiles = m_view->cursorStyleSection()->tiles();
+        QCOMPARE(tiles.size(), 5);
+        auto selected = [&] {
+            QList<AppConfig::CursorStyle> styles;
+            for (CursorStyleTile* tile : tiles) {
+                if (tile->isSelected())
+                    styles << tile->style;
+            }
+            return styles;
+        };
+        QCOMPARE(selected(), QList{AppConfig::CursorStyle::whiteRingDot});
+
+        QTest::mouseClick(tiles.at(3), Qt::LeftButton);
+        QCOMPARE(selected(), QList{AppConfig::CursorStyle::softRing});
+        QCOMPARE(m_writes.size(), 1);
+        QCOMPARE(storedConfig()->cursorStyle, AppConfig::CursorStyle::softRing);
+        QVERIFY(tiles.at(3)->isChecked());
+        QVERIFY(!tiles.at(0)->isChecked());
+
+        // The same style again changes nothing and writes nothing.
+        QTest::mouseClick(tiles.at(3), Qt::LeftButton);
+        QCOMPARE(m_writes.size(), 1);
+        QCOMPARE(selected(), QList{AppConfig::CursorStyle::softRing});
+    }
+
+    void tilesDrawForThePenWidth()
+    {
+        PenSection* pen = m_view->penSection();
+        pen->penWidthRow()->slider()->setValue(SliderRow::positions);
+        QCOMPARE(m_model->config().defaultPenWidth, 8.0);
+        QCOMPARE(pen->penWidthRow()->valueLabel()->text(), QStringLiteral("8"));
+        for (CursorStyleTile* tile : m_view->cursorStyleSection()->tiles())
+            QCOMPARE(tile->penWidth(), 8.0);
+    }
+
+    void captionsStayOnOneLine()
+    {
+        m_view->resize(520, 420);
+        QCoreApplication::processEvents();
+        for (CursorStyleTile* tile : m_view->cursorStyleSection()->tiles()) {
+            const int captionRoom = tile->height() - CursorStyleTile::boxHeight;
+            QVERIFY(captionRoom < 2 * QFontMetrics(tile->font()).height());
+        }
+    }
+
+    void stepsAreWrittenOncePerStep()
+    {
+        // A value the slider itself wrote: 11 steps of 0.1.
+        AppConfig config;
+        config.laserDuration = 0.1 * 11;
+        makeView(config);
+        SliderRow* row = m_view->penSection()->laserDurationRow();
+        QCOMPARE(row->valueLabel()->text(), QStringLiteral("1.1 秒"));
+
+        QStringList texts{row->valueLabel()->text()};
+        for (int p = row->positionForValue(1.1); p <= row->positionForValue(1.2); ++p) {
+            row->slider()->setValue(p);
+            if (texts.last() != row->valueLabel()->text())
+                texts << row->valueLabel()->text();
+        }
+        QCOMPARE(texts, (QStringList{"1.1 秒", "1.2 秒"}));
+        QCOMPARE(m_writes.size(), 1);
+        QCOMPARE(m_writes.first().laserDuration, 0.1 * 12);
+        QCOMPARE(storedConfig()->laserDuration, 0.1 * 12);
+    }
+
+    void steppedWriteRoundsHalvesAwayFromZero_data()
+    {
+        QTest::addColumn<double>("x");
+        QTest::addColumn<double>("step");
+        QTest::addColumn<double>("stored");
+        QTest::newRow("4.5 up") << 4.5 << 1.0 << 5.0;
+        QTest::newRow("3.5 up, not to even") << 3.5 << 1.0 << 4.0;
+        QTest::newRow("-2.5 away from zero") << -2.5 << 1.0 << -3.0;
+        QTest::newRow("just below half") << 4.49 << 1.0 << 4.0;
+        QTest::newRow("stored unchanged") << 1.12 << 0.1 << 0.1 * 11;
+    }
+
+    void steppedWriteRoundsHalvesAwayFromZero()
+    {
+        QFETCH(double, x);
+        QFETCH(double, step);
+        QFETCH(double, stored);
+        QCOMPARE(SliderRow::stepped(x, step), stored);
+    }
+
+    void sliderHalfwayStoresTheUpperStep()
+    {
+        SliderRow* row = m_view->penSection()->penWidthRow();
+        // Position 500 of 1..8 is exactly 4.5.
+        QCOMPARE(row->valueForPosition(SliderRow::positions / 2), 4.5);
+        row->slider()->setValue(SliderRow::positions / 2);
+        QCOMPARE(m_model->config().defaultPenWidth, 5.0);
+        QCOMPARE(row->valueLabel()->text(), QStringLiteral("5"));
+    }
+
+    void valueOutsideTheRangeIsShownAsStored()
+    {
+        AppConfig config;
+        config.laserWidth = 40;
+        makeView(config);
+        SliderRow* row = m_view->penSection()->laserWidthRow();
+        QCOMPARE(row->valueLabel()->text(), QStringLiteral("40"));
+        QCOMPARE(row->slider()->value(), SliderRow::positions);
+        QCOMPARE(m_writes.size(), 0);
+        QCOMPARE(storedConfig()->laserWidth, 40.0);
+    }
+
+    void colourPickWritesHex()
+    {
+        PenSection* pen = m_view->penSection();
+        ColorWell* well = pen->laserColorWell();
+        QCOMPARE(well->color(), QColor(0xff, 0x2d, 0x20));
+        well->click();
+        QColorDialog* dialog = well->dialog();
+        QVERIFY(dialog);
+        QVERIFY(!dialog->testOption(QColorDialog::ShowAlphaChannel));
+        dialog->setCurrentColor(QColor(0x12, 0xab, 0x56));
+        dialog->accept();
+        QCOMPARE(m_model->config().laserColorHex, QStringLiteral("#12ab56"));
+        QCOMPARE(storedConfig()->laserColorHex, QStringLiteral("#12ab56"));
+        QCOMPARE(well->color(), QColor(0x12, 0xab, 0x56));
+        QCOMPARE(m_writes.size(), 1);
+    }
+
+    void unparsableColourShowsRedAndStays()
+    {
+        AppConfig config;
+        config.laserColorHex = QStringLiteral("red");
+        makeView(config);
+        PenSection* pen = m_view->penSection();
+        QCOMPARE(pen->laserColorWell()->color(), colors::systemRed());
+        // Other edits keep the text as it was.
+        pen->penWidthRow()->slider()->setValue(SliderRow::positions);
+        QCOMPARE(storedConfig()->laserColorHex, QStringLiteral("red"));
+        pen->setLaserColor(QColor(0, 0, 255));
+        QCOMPARE(storedConfig()->laserColorHex, QStringLiteral("#0000ff"));
+    }
+
+    void launchAtLoginOutsideABundle()
+    {
+        GeneralSection* general = m_view->generalSection();
+        QVERIFY(!general->launchAtLoginRow()->toggle()->isEnabled());
+        QVERIFY(!general->launchAtLoginRow()->toggle()->isChecked());
+        QVERIFY(!shown(general->approvalRow()));
+        QVERIFY(!shown(general->loginErrorRow()));
+        QCOMPARE(m_fp->loginItemService.statusQueries, 0);
+    }
+
+    void launchAtLoginShowsTheOutcome()
+    {
+        m_fp->bundle.isBundle = true;
+        makeView();
+        ToggleSwitch* toggle = m_view->generalSection()->launchAtLoginRow()->toggle();
+        QVERIFY(toggle->isEnabled());
+
+        m_fp->loginItemService.failWith = QStringLiteral("无法创建自动启动项");
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        QCOMPARE(m_fp->loginItemService.requests, std::vector<bool>{true});
+        QVERIFY(!toggle->isChecked());
+        QVERIFY(shown(m_view->generalSection()->loginErrorRow()));
+
+        m_fp->loginItemService.failWith.reset();
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        QVERIFY(toggle->isChecked());
+        QVERIFY(!shown(m_view->generalSection()->loginErrorRow()));
+        QCOMPARE(m_writes.size(), 0); // the settings file is not involved
+
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        QVERIFY(!toggle->isChecked());
+        QCOMPARE(m_fp->loginItemService.current, AppModel::LoginItemStatus::notRegistered);
+    }
+
+    void approvalRowOnlyWhileApprovalIsNeeded()
+    {
+        m_fp->bundle.isBundle = true;
+        m_fp->loginItemService.current = AppModel::LoginItemStatus::requiresApproval;
+        makeView();
+        GeneralSection* general = m_view->generalSection();
+        QVERIFY(general->launchAtLoginRow()->toggle()->isChecked());
+        QVERIFY(shown(general->approvalRow()));
+        QPushButton* open = general->approvalRow()->findChild<QPushButton*>();
+        QCOMPARE(open->text(), QStringLiteral("打开登录项设置"));
+        open->click();
+        QCOMPARE(m_fp->loginItemService.settingsOpened, 1);
+
+        m_fp->loginItemService.current = AppModel::LoginItemStatus::enabled;
+        m_model->refreshLaunchAtLoginStatus();
+        QVERIFY(!shown(general->approvalRow()));
+        QVERIFY(general->launchAtLoginRow()->toggle()->isChecked());
+    }
+
+    void optionTogglesWriteTheirMember_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::newRow("show window on launch") << 0;
+        QTest::newRow("taskbar icon") << 1;
+    }
+
+    void optionTogglesWriteTheirMember()
+    {
+        QFETCH(int, which);
+        GeneralSection* general = m_view->generalSection();
+        ToggleRow* row = which == 0 ? general->showWindowRow() : general->taskbarRow();
+        const AppConfig before = m_model->config();
+        QTest::mouseClick(row->toggle(), Qt::LeftButton);
+        AppConfig expected = before;
+        if (which == 0)
+            expected.showWindowOnLaunch = !before.showWindowOnLaunch;
+        else
+            expected.showDockIcon = !before.showDockIcon;
+        QCOMPARE(*storedConfig(), expected);
+        QCOMPARE(m_writes.size(), 1);
+        QCOMPARE(row->toggle()->isChecked(),
+                 which == 0 ? expected.showWindowOnLaunch : expected.showDockIcon);
+
+        // A change from elsewhere (the tray menu) shows at once.
+        m_model->setConfig(before);
+        QCOMPARE(row->toggle()->isChecked(),
+                 which == 0 ? before.showWindowOnLaunch : before.showDockIcon);
+    }
+
+    void taskbarRowTexts()
+    {
+        ToggleRow* row = m_view->generalSection()->taskbarRow();
+        QCOMPARE(row->titleLabel()->text(), QStringLiteral("在任务栏中显示图标"));
+        QCOMPARE(row->descriptionLabel()->text(),
+                 QStringLiteral("关闭后，窗口关上时 Quillo 只在系统托盘显示图标。"));
+    }
+
+    void snapshotFolderIsCreatedAndOpened()
+    {
+        GeneralSection* general = m_view->generalSection();
+        QCOMPARE(general->snapshotFolderLabel()->text(), QStringLiteral("~/Pictures/Quillo"));
+        QVERIFY(!QDir(snapshotFolder()).exists());
+        QTest::mouseClick(general->openFolderButton(), Qt::LeftButton);
+        QVERIFY(QDir(snapshotFolder()).exists());
+        QCOMPARE(m_fp->urls.opened, QList{QUrl::fromLocalFile(snapshotFolder())});
+    }
+
+    void snapshotFolderThatCannotBeCreatedIsStillOpened()
+    {
+        // A file where the Pictures folder should be.
+        QFile blocker(m_home.path() + QStringLiteral("/Pictures"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        GeneralSection::openSnapshotFolder();
+        QCOMPARE(m_fp->urls.opened.size(), 1);
+    }
+
+    void aboutRowFollowsUpdateState()
+    {
+        AboutSection* about = m_view->aboutSection();
+        QCOMPARE(about->versionLabel()->text(), QStringLiteral("版本 dev"));
+        QVERIFY(!shown(about->updateButton()));
+        QCOMPARE(about->quitButton()->text(), QStringLiteral("退出 Quillo"));
+
+        int checks = 0;
+        m_model->checkForUpdates = [&] {
+            ++checks;
+        };
+        m_model->canCheckForUpdates = true;
+        m_model->setAvailableUpdate(std::nullopt);
+        QVERIFY(shown(about->updateButton()));
+        QCOMPARE(about->updateButton()->text(), QStringLiteral("检查更新…"));
+        about->updateButton()->click();
+        QCOMPARE(checks, 1);
+
+        m_model->setAvailableUpdate(QStringLiteral("2.0"));
+        QCOMPARE(about->updateButton()->text(), QStringLiteral("更新到 2.0…"));
+        about->updateButton()->click();
+        QCOMPARE(checks, 2);
+
+        m_model->setAvailableUpdate(std::nullopt);
+        QCOMPARE(about->updateButton()->text(), QStringLiteral("检查更新…"));
+    }
+
+    void sectionsInOrder()
+    {
+        const QList<QWidget*> sections{m_view->statusHeader(),       m_view->shortcutSection(),
+                                       m_view->cursorStyleSection(), m_view->penSection(),
+                                       m_view->generalSection(),     m_view->aboutSection()};
+        for (qsizetype i = 1; i < sections.size(); ++i) {
+            const int above = sections.at(i - 1)->mapTo(m_view->widget(), QPoint()).y();
+            const int below = sections.at(i)->mapTo(m_view->widget(), QPoint()).y();
+            QVERIFY(above < below);
+        }
+        QCOMPARE(m_view->shortcutSection()->headerLabel()->text(), QStringLiteral("快捷键"));
+        QCOMPARE(m_view->cursorStyleSection()->headerLabel()->text(), QStringLiteral("鼠标样式"));
+        QCOMPARE(m_view->penSection()->headerLabel()->text(), QStringLiteral("画笔"));
+        QCOMPARE(m_view->generalSection()->headerLabel()->text(), QStringLiteral("通用"));
+        QCOMPARE(m_view->aboutSection()->headerLabel(), nullptr);
+    }
+};
+
+QTEST_MAIN(SettingsSectionsTest)
+#include "tst_settingssections.moc"
