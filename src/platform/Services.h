@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <QRegion>
 #include <QSize>
 #include <QString>
 #include <QUrl>
@@ -59,6 +60,14 @@ public:
     virtual void prepareOverlayWindow(QWindow* window) = 0;
     // Raise and take the keyboard focus (override-redirect windows get none from the WM).
     virtual void raiseAndFocus(QWindow* window) = 0;
+    // Limits what the window shows to `region` (window coordinates; empty shows nothing);
+    // nullopt shows the whole window again. Without a compositor this keeps the desktop
+    // live around the ink. Backends that cannot shape windows ignore it.
+    virtual void setVisibleRegion(QWindow* window, const std::optional<QRegion>& region)
+    {
+        (void)window;
+        (void)region;
+    }
 };
 
 // Whether translucent windows are composited (otherwise transparency shows black).

@@ -71,8 +71,13 @@ class FakeOverlayStacking final : public OverlayStacking {
 public:
     void prepareOverlayWindow(QWindow* window) override { prepared.push_back(window); }
     void raiseAndFocus(QWindow* window) override { raised.push_back(window); }
+    void setVisibleRegion(QWindow* window, const std::optional<QRegion>& region) override
+    {
+        visibleRegions.emplace_back(window, region);
+    }
     std::vector<QPointer<QWindow>> prepared;
     std::vector<QPointer<QWindow>> raised;
+    std::vector<std::pair<QPointer<QWindow>, std::optional<QRegion>>> visibleRegions;
 };
 
 class FakeCompositor final : public CompositorProbe {

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace quillo {
+
+// The borderless, translucent top-level window that lies over all screens and holds the
+// canvas. It bypasses the window manager so that it stays above panels and full-screen
+// windows on every desktop, and it takes the keyboard although it has no title bar.
+class OverlayWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit OverlayWindow(const QRect& frame, QWidget* parent = nullptr);
+
+    // A picture of the desktop painted under the canvas: without a compositor the
+    // transparent parts of the window would otherwise show black.
+    void setFrozenBackground(std::optional<QImage> image);
+    const std::optional<QImage>& frozenBackground() const { return m_frozenBackground; }
+
+    // The child that fills the window. It may clear what it paints over, so the frozen
+    // background is laid under each of its paints afterwards.
+    void setContent(QWidget* content);
+    // What the content alone paints, without the background.
+    QImage renderContentOnly();
+
+    // Told when the window is being closed (not when it is merely hidden).
+    std::function<void()> onWillClose;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::optional<QImage> m_frozenBackground;
+    QPointer<QWidget> m_content;
+    bool m_contentOnly = false;
+};
+
+} // namespace quillo
