@@ -55,8 +55,10 @@ public:
 
     std::function<void(const AppConfig&)> configDidChange;
     std::function<void(bool)> recordingHotKeyDidChange;
-    std::function<void()> toggleDrawing = [] {};
-    std::function<void()> checkForUpdates = [] {};
+    std::function<void()> toggleDrawing = [] {
+    };
+    std::function<void()> checkForUpdates = [] {
+    };
 
 Q_SIGNALS:
     void configChanged();

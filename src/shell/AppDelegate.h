@@ -1,0 +1,110 @@
+#pragma once
+
+#include "AppModel.h"
+#include "StatusTray.h"
+#include "settings/AppConfig.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QMenu;
+class QMenuBar;
+
+namespace quillo {
+
+class MainWindowController;
+class OverlayWindowController;
+class UpdateController;
+
+// The application's delegate: wires the shared state to the rest at launch, owns the
+// overlay while an annotation runs, the settings window, the tray icon and the hot key.
+class AppDelegate final : public QObject {
+    Q_OBJECT
+public:
+    // The Linux form of the activation policy: whether a taskbar entry is kept.
+    enum class ActivationPolicy { regular = 0, accessory = 1 };
+    using TrayFactory = std::function<std::unique_ptr<StatusTray>()>;
+
+    // `makeTray` builds the status item (the system tray by default).
+    explicit AppDelegate(TrayFactory makeTray = {});
+    ~AppDelegate() override;
+
+    // Events of the application object.
+    void applicationDidFinishLaunching();
+    void applicationWillTerminate();
+    // Another start of Quillo, or the taskbar entry activated: shows the settings window.
+    // Answers false: nothing more is to be done.
+    bool applicationShouldHandleReopen();
+
+    void apply(const AppConfig& config);
+    void updateActivationPolicy();
+    void showMainWindow();
+    OverlayWindowController* ensureOverlay();
+    void toggleOverlay();
+    void quit();
+
+    // Whether this process was started by the session's autostart entry.
+    static bool launchedAsLoginItem();
+    // The process arguments consulted for that; the application's own by default.
+    static void setLaunchArguments(const QStringList& arguments);
+
+    // Global hot key.
+    void installHotKeyHandler();
+    void registerHotKey();
+    void releaseHotKey();
+
+    // Status item and menus.
+    void configureStatusItem();
+    void refreshStatusIcon();
+    void refreshMenu();
+    std::unique_ptr<QMenuBar> makeMainMenu();
+
+    // Menu actions.
+    void undo();
+    void clear();
+    void makeBrushThinner();
+    void makeBrushThicker();
+    void togglePointerMode();
+    void snapshotRegion();
+    void selectLaserPen();
+    void checkForUpdates();
+
+    AppModel& model() { return *m_model; }
+    StatusTray* statusItem() const { return m_statusItem.get(); }
+    OverlayWindowController* overlay() const { return m_overlay.get(); }
+    MainWindowController* mainWindowController() const { return m_mainWindowController.get(); }
+    UpdateController* updates() const { return m_updates.get(); }
+    bool isMainWindowVisible() const { return m_isMainWindowVisible; }
+    ActivationPolicy activationPolicy() const { return m_activationPolicy; }
+    const std::optional<AppConfig::HotKey>& registeredHotKey() const { return m_registeredHotKey; }
+    bool isHotKeyRegistered() const { return m_hotKeyRef; }
+    // The main menu until the settings window takes it.
+    QMenuBar* pendingMainMenu() const { return m_mainMenu.get(); }
+
+private:
+    void setActivationPolicy(ActivationPolicy policy);
+    void overlayDidClose(OverlayWindowController* closed);
+    bool hasTray() const;
+
+    TrayFactory m_makeTray;
+    std::unique_ptr<StatusTray> m_statusItem;
+    std::unique_ptr<QMenu> m_statusMenu;
+    std::unique_ptr<OverlayWindowController> m_overlay;
+    bool m_hotKeyRef = false;
+    std::optional<AppConfig::HotKey> m_registeredHotKey;
+    bool m_eventHandler = false;
+    std::unique_ptr<AppModel> m_model;
+    std::unique_ptr<MainWindowController> m_mainWindowController;
+    bool m_isMainWindowVisible = false;
+    std::unique_ptr<UpdateController> m_updates;
+
+    std::unique_ptr<QMenuBar> m_mainMenu;
+    ActivationPolicy m_activationPolicy = ActivationPolicy::regular;
+    bool m_launchedAsLoginItem = false;
+};
+
+} // namespace quillo

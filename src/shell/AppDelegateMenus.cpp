@@ -1,0 +1,270 @@
+#include "AppDelegate.h"
+
+#include "MenuKeys.h"
+#include "overlay/CanvasView.h"
+#include "overlay/OverlayWindowController.h"
+#include "settings_window/MainWindowController.h"
+#include "updates/UpdateController.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QWidget>
+
+namespace quillo {
+
+namespace {
+
+const QString idleSymbol = QStringLiteral("pencil.tip.crop.circle");
+const QString drawingSymbol = QStringLiteral("pencil.tip.crop.circle.fill");
+const QString updateSymbol = QStringLiteral("pencil.tip.crop.circle.badge.arrow.forward");
+
+// Quillo's own drawings stand in for the symbol images, by the same names.
+QIcon symbolImage(const QString& name)
+{
+    const QString path = QStringLiteral(":/icons/") + name + QStringLiteral(".svg");
+    if (!QFile::exists(path))
+        return {};
+    return QIcon(path);
+}
+
+QAction* addItem(QMenu* menu, const QString& title, QObject* receiver, std::function<void()> action,
+                 const QKeySequence& keys = {})
+{
+    QAction* item = menu->addAction(title);
+    if (!keys.isEmpty()) {
+        item->setShortcut(keys);
+        item->setShortcutVisibleInContextMenu(true);
+    }
+    QObject::connect(item, &QAction::triggered, receiver,
+                     [action = std::move(action)] { action(); });
+    return item;
+}
+
+// The standard editing commands go to whatever text field has the focus.
+void sendToFocusWidget(const char* slot)
+{
+    QWidget* widget = QApplication::focusWidget();
+    if (!widget)
+        return;
+    const QByteArray signature = QByteArray(slot) + "()";
+    if (widget->metaObject()->indexOfMethod(signature.constData()) >= 0)
+        QMetaObject::invokeMethod(widget, slot);
+}
+
+} // namespace
+
+void AppDelegate::configureStatusItem()
+{
+    m_statusItem = m_makeTray ? m_makeTray() : std::make_unique<SystemTrayStatus>();
+    refreshStatusIcon();
+    refreshMenu();
+}
+
+void AppDelegate::refreshStatusIcon()
+{
+    if (!m_statusItem)
+        return;
+
+    // The model holds the update controller's available version, copied on each change.
+    const bool updateAvailable = m_model->availableUpdate().has_value();
+    QString name = updateAvailable ? updateSymbol : m_overlay ? drawingSymbol : idleSymbol;
+    QIcon icon = symbolImage(name);
+    if (icon.isNull()) {
+        name = idleSymbol;
+        icon = symbolImage(name);
+    }
+    if (icon.isNull())
+        name.clear();
+    m_statusItem->setSymbol(name, icon);
+
+    if (updateAvailable)
+        m_statusItem->setToolTip(QStringLiteral("Quillo - 有新版本"));
+    else if (m_overlay)
+        m_statusItem->setToolTip(QStringLiteral("Quillo - 正在标注"));
+    else
+        m_statusItem->setToolTip(QStringLiteral("Quillo - ") +
+                                 m_model->config().hotKey.displayText() +
+                                 QStringLiteral(" 开始标注"));
+}
+
+void AppDelegate::refreshMenu()
+{
+    if (!m_statusItem)
+        return;
+
+    auto menu = std::make_unique<QMenu>();
+    QMenu* m = menu.get();
+    if (const auto& version = m_model->availableUpdate()) {
+        addItem(m, QStringLiteral("更新到 ") + *version + QStringLiteral("…"), this,
+                [this] { checkForUpdates(); });
+        m->addSeparator();
+    }
+    addItem(
+        m, m_overlay ? QStringLiteral("结束标注") : QStringLiteral("开始标注"), this,
+        [this] { toggleOverlay(); }, hotKeySequence(m_model->config().hotKey));
+    addItem(
+        m, QStringLiteral("撤销"), this, [this] { undo(); }, commandShortcut(Qt::Key_Z));
+    addItem(m, QStringLiteral("清空"), this, [this] { clear(); });
+    addItem(
+        m, QStringLiteral("笔变细"), this, [this] { makeBrushThinner(); },
+        commandShortcut(Qt::Key_BracketLeft));
+    addItem(
+        m, QStringLiteral("笔变粗"), this, [this] { makeBrushThicker(); },
+        commandShortcut(Qt::Key_BracketRight));
+    m->addSeparator();
+    addItem(m, QStringLiteral("鼠标穿透"), this, [this] { togglePointerMode(); });
+    addItem(m, QStringLiteral("区域截图"), this, [this] { snapshotRegion(); });
+    addItem(m, QStringLiteral("激光笔"), this, [this] { selectLaserPen(); });
+    m->addSeparator();
+    addItem(
+        m, QStringLiteral("设置…"), this, [this] { showMainWindow(); },
+        commandShortcut(Qt::Key_Comma));
+    if (m_model->canCheckForUpdates)
+        addItem(m, QStringLiteral("检查更新…"), this, [this] { checkForUpdates(); });
+    QAction* version = m->addAction(QStringLiteral("版本 ") + UpdateController::currentVersion());
+    version->setEnabled(false);
+    m->addSeparator();
+    addItem(
+        m, QStringLiteral("退出 Quillo"), this, [this] { quit(); }, commandShortcut(Qt::Key_Q));
+
+    // The old menu may be the one whose item is being handled right now.
+    QMenu* previous = m_statusMenu.release();
+    m_statusMenu = std::move(menu);
+    m_statusItem->setMenu(m_statusMenu.get());
+    if (previous)
+        previous->deleteLater();
+}
+
+std::unique_ptr<QMenuBar> AppDelegate::makeMainMenu()
+{
+    auto bar = std::make_unique<QMenuBar>();
+
+    QMenu* app = bar->addMenu(QStringLiteral("Quillo"));
+    addItem(app, QStringLiteral("关于 Quillo"), this, [this] {
+        QWidget* parent = m_mainWindowController ? m_mainWindowController->window() : nullptr;
+        QMessageBox::about(parent, QStringLiteral("关于 Quillo"),
+                           QStringLiteral("<b>Quillo</b><p>版本 %1</p><p>屏幕标注</p>")
+                               .arg(UpdateController::currentVersion().toHtmlEscaped()));
+    });
+    app->addSeparator();
+    addItem(
+        app, QStringLiteral("设置…"), this, [this] { showMainWindow(); },
+        commandShortcut(Qt::Key_Comma));
+    if (m_model->canCheckForUpdates)
+        addItem(app, QStringLiteral("检查更新…"), this, [this] { checkForUpdates(); });
+    app->addSeparator();
+    addItem(
+        app, QStringLiteral("隐藏 Quillo"), this,
+        [this] {
+            if (m_mainWindowController && m_mainWindowController->window())
+                m_mainWindowController->window()->showMinimized();
+        },
+        commandShortcut(Qt::Key_H));
+    // A window manager has no "other applications" to hide or show.
+    QAction* hideOthers = app->addAction(QStringLiteral("隐藏其他"));
+    hideOthers->setShortcut(
+        QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_H)));
+    hideOthers->setEnabled(false);
+    app->addAction(QStringLiteral("全部显示"))->setEnabled(false);
+    app->addSeparator();
+    addItem(
+        app, QStringLiteral("退出 Quillo"), this, [this] { quit(); }, commandShortcut(Qt::Key_Q));
+
+    QMenu* edit = bar->addMenu(QStringLiteral("编辑"));
+    addItem(
+        edit, QStringLiteral("剪切"), this, [] { sendToFocusWidget("cut"); },
+        commandShortcut(Qt::Key_X));
+    addItem(
+        edit, QStringLiteral("拷贝"), this, [] { sendToFocusWidget("copy"); },
+        commandShortcut(Qt::Key_C));
+    addItem(
+        edit, QStringLiteral("粘贴"), this, [] { sendToFocusWidget("paste"); },
+        commandShortcut(Qt::Key_V));
+    addItem(
+        edit, QStringLiteral("全选"), this, [] { sendToFocusWidget("selectAll"); },
+        commandShortcut(Qt::Key_A));
+
+    QMenu* window = bar->addMenu(QStringLiteral("窗口"));
+    addItem(
+        window, QStringLiteral("关闭"), this,
+        [] {
+            if (QWidget* active = QApplication::activeWindow())
+                active->close();
+        },
+        commandShortcut(Qt::Key_W));
+    addItem(
+        window, QStringLiteral("最小化"), this,
+        [] {
+            if (QWidget* active = QApplication::activeWindow())
+                active->showMinimized();
+        },
+        commandShortcut(Qt::Key_M));
+
+    return bar;
+}
+
+void AppDelegate::undo()
+{
+    if (m_overlay && m_overlay->canvas())
+        m_overlay->canvas()->undo();
+}
+
+void AppDelegate::clear()
+{
+    if (m_overlay && m_overlay->canvas())
+        m_overlay->canvas()->clearInk();
+}
+
+void AppDelegate::makeBrushThinner()
+{
+    if (!m_overlay || !m_overlay->canvas())
+        return;
+    CanvasView* canvas = m_overlay->canvas();
+    canvas->brushScale = CanvasView::thinnerBrushScale(canvas->brushScale);
+    canvas->refreshCursor();
+    canvas->update();
+}
+
+void AppDelegate::makeBrushThicker()
+{
+    if (!m_overlay || !m_overlay->canvas())
+        return;
+    CanvasView* canvas = m_overlay->canvas();
+    canvas->brushScale = CanvasView::thickerBrushScale(canvas->brushScale);
+    canvas->refreshCursor();
+    canvas->update();
+}
+
+void AppDelegate::togglePointerMode()
+{
+    if (m_overlay && m_overlay->canvas())
+        m_overlay->canvas()->togglePointerMode();
+}
+
+void AppDelegate::snapshotRegion()
+{
+    if (OverlayWindowController* overlay = ensureOverlay()) {
+        if (CanvasView* canvas = overlay->canvas())
+            canvas->beginSnapshotSelection();
+    }
+}
+
+void AppDelegate::selectLaserPen()
+{
+    if (OverlayWindowController* overlay = ensureOverlay()) {
+        if (CanvasView* canvas = overlay->canvas())
+            canvas->selectLaserPen();
+    }
+}
+
+void AppDelegate::checkForUpdates()
+{
+    // Nothing to bring forward on Linux: the checker raises its own window.
+    if (m_updates && m_updates->hasController())
+        m_updates->checkForUpdates();
+}
+
+} // namespace quillo

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QIcon>
+#include <QMenu>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+class QMenu;
+class QSystemTrayIcon;
+
+namespace quillo {
+
+// The status item: an icon in the panel's tray with a tooltip and a menu. Kept behind this
+// small interface so that what it shows can be read back.
+class StatusTray {
+public:
+    virtual ~StatusTray() = default;
+
+    // Whether the desktop has a tray to show it in.
+    virtual bool isAvailable() const = 0;
+    // `symbolName` names the icon; empty with a null icon when there is none.
+    virtual void setSymbol(const QString& symbolName, const QIcon& icon) = 0;
+    virtual void setToolTip(const QString& text) = 0;
+    // Not owned; the caller keeps the menu alive while it is set.
+    virtual void setMenu(QMenu* menu) = 0;
+
+    virtual QString symbolName() const = 0;
+    virtual QString toolTip() const = 0;
+    virtual QMenu* menu() const = 0;
+};
+
+// The real one, a QSystemTrayIcon (StatusNotifierItem or XEmbed, as Qt finds).
+class SystemTrayStatus final : public StatusTray {
+public:
+    SystemTrayStatus();
+    ~SystemTrayStatus() override;
+
+    bool isAvailable() const override;
+    void setSymbol(const QString& symbolName, const QIcon& icon) override;
+    void setToolTip(const QString& text) override;
+    void setMenu(QMenu* menu) override;
+    QString symbolName() const override { return m_symbolName; }
+    QString toolTip() const override;
+    QMenu* menu() const override { return m_menu; }
+
+private:
+    std::unique_ptr<QSystemTrayIcon> m_icon;
+    QString m_symbolName;
+    QPointer<QMenu> m_menu;
+};
+
+} // namespace quillo
