@@ -1,0 +1,48 @@
+#pragma once
+
+#include "InkStroke.h"
+
+#include <QImage>
+#include <QList>
+#include <QRegion>
+
+class QPainter;
+
+namespace quillo {
+
+// Committed ink, rendered once into an image so that painting the canvas does not cost
+// more as strokes pile up. It holds the leading ink strokes of the canvas's list (up to
+// the first laser stroke, which is painted live with its fading opacity), in order, so
+// compositing it onto a cleared target gives exactly the pixels of drawing them directly.
+class CanvasInkLayer {
+public:
+    // Size in points and the device pixel ratio; a change drops the contents.
+    void ensure(QSize size, qreal devicePixelRatio);
+    // Forget everything: the next sync renders all strokes again.
+    void invalidate() { m_valid = false; }
+    // Empty, with nothing pending.
+    void clear();
+    // The stroke at `index` of the list was removed; `bounds` is what it painted.
+    void strokeRemoved(qsizetype index, const QRectF& bounds);
+    // Brings the image up to date with `strokes`: repaints removed areas, then appends
+    // every ink stroke that directly follows the ones already held.
+    void sync(const QList<InkStroke>& strokes);
+    // Strokes [0, heldCount()) of the list are in the image.
+    qsizetype heldCount() const { return m_held; }
+    bool isValid() const { return m_valid; }
+    const QImage& image() const { return m_image; }
+    void paint(QPainter& painter) const;
+
+private:
+    void paintStrokes(const QList<InkStroke>& strokes, qsizetype from, qsizetype to,
+                      const QRegion* clip);
+
+    QImage m_image;
+    QSize m_size;
+    qreal m_dpr = 0;
+    qsizetype m_held = 0;
+    bool m_valid = false;
+    QRegion m_stale; // areas whose strokes changed: cleared and repainted at the next sync
+};
+
+} // namespace quillo

@@ -1,0 +1,135 @@
+#include "CanvasView.h"
+
+#include "platform/KeyPositions.h"
+
+#include <QKeyEvent>
+
+#include <optional>
+
+namespace quillo {
+
+namespace {
+
+// The character the key gives as the layout maps it, modifiers other than Shift ignored.
+std::optional<char> keyCharacter(const QKeyEvent* event)
+{
+    const int key = event->key();
+    if (key >= 0x20 && key <= 0x7e)
+        return static_cast<char>(key);
+    const QString text = event->text();
+    if (text.size() == 1 && text[0].unicode() >= 0x20 && text[0].unicode() <= 0x7e)
+        return static_cast<char>(text[0].unicode());
+    return std::nullopt;
+}
+
+// The key's position. Without a native scan code (offscreen, synthesized events) the
+// Qt key stands in for the few positions the canvas uses.
+std::optional<uint32_t> keyPosition(const QKeyEvent* event)
+{
+    if (event->nativeScanCode() != 0)
+        return platform::virtualKeyCodeFromX11(event->nativeScanCode());
+    switch (event->key()) {
+    case Qt::Key_Z:
+        return platform::keycodes::z;
+    case Qt::Key_Escape:
+        return platform::keycodes::escape;
+    case Qt::Key_Down:
+        return platform::keycodes::downArrow;
+    case Qt::Key_Up:
+        return platform::keycodes::upArrow;
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+void CanvasView::keyPressEvent(QKeyEvent* event)
+{
+    // Accepted before acting: "完成" may end the overlay and this view with it.
+    event->accept();
+    if (!keyDown(event))
+        QWidget::keyPressEvent(event);
+}
+
+bool CanvasView::keyDown(QKeyEvent* event)
+{
+    if (const std::optional<char> c = keyCharacter(event)) {
+        switch (*c) {
+        case '1':
+            flashToolbarButton(QStringLiteral("1 画笔"));
+            selectPen(currentPenIndex_);
+            return true;
+        case '2':
+            flashToolbarButton(QStringLiteral("2 橡皮"));
+            selectEraser();
+            return true;
+        case '3':
+            flashToolbarButton(QStringLiteral("3 撤销"));
+            undo();
+            return true;
+        case '4':
+            flashToolbarButton(QStringLiteral("4 清空"));
+            clearInk();
+            return true;
+        case '5':
+            flashToolbarButton(QStringLiteral("5 截图"));
+            beginSnapshotSelection();
+            return true;
+        case '6':
+            flashToolbarButton(QStringLiteral("6 隐藏"));
+            setInkVisible(!inkVisible_);
+            return true;
+        case '7':
+            flashToolbarButton(QStringLiteral("7 穿透"));
+            togglePointerMode();
+            return true;
+        case '8':
+            flashToolbarButton(QStringLiteral("8 激光"));
+            selectLaserPen();
+            return true;
+        case '[':
+            flashToolbarButton(QStringLiteral("↓"));
+            makeBrushThinner();
+            return true;
+        case ']':
+            flashToolbarButton(QStringLiteral("↑"));
+            makeBrushThicker();
+            return true;
+        default:
+            break;
+        }
+    }
+
+    const std::optional<uint32_t> code = keyPosition(event);
+    if (!code)
+        return false;
+    // Command is Ctrl on Linux; Super is taken as well.
+    const bool command = event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
+    switch (*code) {
+    case platform::keycodes::z:
+        if (!command)
+            return false;
+        flashToolbarButton(QStringLiteral("3 撤销"));
+        undo();
+        return true;
+    case platform::keycodes::escape: {
+        flashToolbarButton(QStringLiteral("完成"));
+        if (auto callback = onDismiss)
+            callback();
+        return true;
+    }
+    case platform::keycodes::downArrow:
+        flashToolbarButton(QStringLiteral("↓"));
+        makeBrushThinner();
+        return true;
+    case platform::keycodes::upArrow:
+        flashToolbarButton(QStringLiteral("↑"));
+        makeBrushThicker();
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace quillo

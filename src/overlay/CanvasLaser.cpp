@@ -1,0 +1,240 @@
+#include "CanvasView.h"
+
+#include "platform/Platform.h"
+
+#include <QPointer>
+#include <QWheelEvent>
+#include <QWindow>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillo {
+
+void CanvasView::selectLaserPen()
+{
+    tool = CanvasTool::laserTool(laserPen());
+    setPointerMode(false);
+    setWindowIgnoresMouseEvents(false);
+    refreshCursor();
+}
+
+bool CanvasView::hasLaserStrokes() const
+{
+    return std::any_of(strokes.begin(), strokes.end(),
+                       [](const InkStroke& s) { return s.isLaser(); });
+}
+
+QRectF CanvasView::laserStrokeBounds() const
+{
+    QRectF bounds;
+    for (const InkStroke& stroke : strokes) {
+        if (stroke.isLaser())
+            bounds = bounds.united(stroke.paintBounds());
+    }
+    return bounds;
+}
+
+void CanvasView::handleLaserDrag(QPointF p)
+{
+    using Kind = LaserInteractionMode::Kind;
+    switch (laserInteractionMode.kind) {
+    case Kind::undecided: {
+        const QPointF s = laserInteractionMode.point;
+        const double dx = p.x() - s.x();
+        const double dy = -(p.y() - s.y()); // upward is positive
+        if (std::abs(dy) > 10 && 1.6 * std::abs(dx) < std::abs(dy)) {
+            if (currentStroke)
+                requestRepaint(currentStroke->paintBounds());
+            currentStroke.reset();
+            laserInteractionMode = {Kind::scrolling, p};
+            postScroll(dy);
+        } else if (std::hypot(dx, dy) > 5) {
+            if (currentStroke) {
+                currentStroke->points.append(p);
+                requestRepaint(currentStroke->tailBounds());
+            }
+            noteLaserActivity();
+            laserInteractionMode = {Kind::drawing, {}};
+        }
+        break;
+    }
+    case Kind::scrolling: {
+        const double dy = -(p.y() - laserInteractionMode.point.y());
+        if (std::abs(dy) > 1) {
+            postScroll(dy);
+            laserInteractionMode = {Kind::scrolling, p};
+        }
+        break;
+    }
+    case Kind::drawing:
+    case Kind::idle:
+        if (currentStroke) {
+            currentStroke->points.append(p);
+            requestRepaint(currentStroke->tailBounds());
+        }
+        noteLaserActivity();
+        laserInteractionMode = {Kind::drawing, {}};
+        break;
+    }
+}
+
+void CanvasView::noteLaserActivity()
+{
+    const double now = platform::current().clock().now();
+    const bool wasFading = laserFadeStartAt.has_value();
+    laserLastActivityAt = now;
+    laserFadeStartAt.reset();
+    if (currentStroke)
+        currentStroke->lastUpdatedAt = now;
+    if (wasFading)
+        requestRepaint(laserStrokeBounds()); // every trail is back at full strength
+    ensureLaserFadeTimer();
+}
+
+void CanvasView::ensureLaserFadeTimer()
+{
+    if (laserFadeTimer || !hasLaserStrokes())
+        return;
+    laserFadeTimer = platform::current().timers().start(1.0 / 30, true, this,
+                                                        [this] { handleLaserFadeTimer(); });
+}
+
+void CanvasView::handleLaserFadeTimer()
+{
+    const QRectF trail = laserStrokeBounds();
+    pruneExpiredLaserStrokes();
+    requestRepaint(trail);
+    if (!hasLaserStrokes()) {
+        if (laserFadeTimer)
+            laserFadeTimer->cancel();
+        laserFadeTimer.reset();
+    }
+}
+
+void CanvasView::pruneExpiredLaserStrokes()
+{
+    const double now = platform::current().clock().now();
+    const double D = config.laserDuration;
+    auto stopTimer = [this] {
+        if (laserFadeTimer)
+            laserFadeTimer->cancel();
+        laserFadeTimer.reset();
+    };
+    if (!hasLaserStrokes()) {
+        laserLastActivityAt.reset();
+        laserFadeStartAt.reset();
+        stopTimer();
+        return;
+    }
+    if (!laserLastActivityAt) {
+        laserLastActivityAt = now;
+        return;
+    }
+    if (now - *laserLastActivityAt < D) {
+        laserFadeStartAt.reset();
+        return;
+    }
+    if (!laserFadeStartAt) {
+        laserFadeStartAt = now;
+        return;
+    }
+    if (sharedLaserAlpha(now) <= 0.01) {
+        const QRectF trail = laserStrokeBounds();
+        strokes.removeIf([](const InkStroke& s) { return s.isLaser(); });
+        laserLastActivityAt.reset();
+        laserFadeStartAt.reset();
+        stopTimer();
+        m_paintedLaserAlpha = 1;
+        requestRepaint(trail);
+    }
+}
+
+double CanvasView::sharedLaserAlpha(double t) const
+{
+    const double D = config.laserDuration;
+    if (!laserLastActivityAt || t - *laserLastActivityAt < D || !laserFadeStartAt)
+        return 1;
+    const double F = 0.28 * D < 0.55 ? std::max(0.28 * D, 0.18) : 0.55;
+    const double r = (t - *laserFadeStartAt) / F;
+    return r < 1 ? 1 - std::max(r, 0.0) : 0;
+}
+
+void CanvasView::postScroll(double d)
+{
+    // Content follows the drag: up (positive d) scrolls the content down, the wheel
+    // turned towards the user.
+    const double v = std::clamp(d / 7, -12.0, 12.0);
+    const int lines = static_cast<int>(std::trunc(v));
+    if (lines == 0)
+        return;
+    platform::current().scrollInjector().postScroll(lines, 0);
+}
+
+void CanvasView::wheelEvent(QWheelEvent* event)
+{
+    const QPointF p = event->position();
+    rebuildToolbarItems();
+    const bool overToolbar =
+        std::any_of(toolbarItems.begin(), toolbarItems.end(),
+                    [p](const ToolbarItem& item) { return item.rect.contains(p); });
+    if (!overToolbar && tool.isLaser() && !pointerMode_) {
+        event->accept();
+        forwardScrollEvent(event);
+        return;
+    }
+    QWidget::wheelEvent(event);
+}
+
+void CanvasView::forwardScrollEvent(QWheelEvent* event)
+{
+    // Whole notches of 120 eighths of a degree; what is left over waits for the next event
+    // of the same burst, so that fine-grained wheels and touchpads still scroll.
+    m_wheelRemainder += QPointF(event->angleDelta());
+    const int vertical = static_cast<int>(std::trunc(m_wheelRemainder.y() / 120));
+    const int horizontal = static_cast<int>(std::trunc(m_wheelRemainder.x() / 120));
+    if (vertical == 0 && horizontal == 0)
+        return;
+    m_wheelRemainder -= QPointF(horizontal * 120, vertical * 120);
+    // Qt's positive delta turns the wheel away from the user; the injector's positive lines
+    // turn it towards the user.
+    temporarilyPassthroughMouseEvents([vertical, horizontal] {
+        platform::current().scrollInjector().postScroll(-vertical, -horizontal);
+    });
+}
+
+void CanvasView::temporarilyPassthroughMouseEvents(const std::function<void()>& action)
+{
+    QWidget* w = hostWindow();
+    if (!w || !w->windowHandle()) {
+        action();
+        return;
+    }
+    if (scrollPassthroughRestoreWorkItem)
+        scrollPassthroughRestoreWorkItem->cancel();
+    platform::current().inputPassthrough().setIgnoresMouseEvents(w->windowHandle(), true);
+    action();
+    QPointer<CanvasView> self(this);
+    QPointer<QWidget> window(w);
+    scrollPassthroughRestoreWorkItem =
+        platform::current().timers().start(0.05, false, this, [self, window] {
+            CanvasView* canvas = self.data();
+            QWidget* host = window.data();
+            QWindow* handle = host ? host->windowHandle() : nullptr;
+            if (!canvas || !handle)
+                return;
+            canvas->restoreMouseHandling(handle);
+        });
+}
+
+void CanvasView::restoreMouseHandling(QWindow* handle)
+{
+    m_wheelRemainder = {};
+    platform::current().inputPassthrough().setIgnoresMouseEvents(handle, pointerMode_);
+    if (!pointerMode_) {
+        setFocus(Qt::OtherFocusReason);
+        refreshCursor();
+    }
+}
+
+} // namespace quillo

@@ -1,0 +1,518 @@
+#include "CanvasView.h"
+
+#include "CursorArt.h"
+#include "SystemColors.h"
+#include "platform/Platform.h"
+
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QTabletEvent>
+#include <QWindow>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillo {
+
+namespace {
+
+Pen firstPen(const AppConfig& config)
+{
+    return Pen{colors::systemRed(), config.defaultPenWidth, 1.0};
+}
+
+QList<Pen> paletteFor(const AppConfig& config)
+{
+    QList<Pen> palette = Pen::basePalette();
+    palette[0] = firstPen(config);
+    return palette;
+}
+
+} // namespace
+
+CanvasView::CanvasView(const QRectF& frame, const AppConfig& config_, QWidget* parent)
+    : QWidget(parent), penPalette_(paletteFor(config_)), config(config_)
+{
+    tool = CanvasTool::penTool(penPalette_[0]);
+    setGeometry(frame.toAlignedRect());
+    // Nothing is painted behind the ink: the desktop shows through.
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAutoFillBackground(false);
+    setAttribute(Qt::WA_TabletTracking);
+    setFocusPolicy(Qt::StrongFocus);
+    updateTrackingAreas();
+    refreshCursor();
+}
+
+CanvasView::~CanvasView() = default;
+
+double CanvasView::thinnerBrushScale(double scale)
+{
+    return std::min(std::max(scale * 0.85, 0.35), 3.0);
+}
+
+double CanvasView::thickerBrushScale(double scale)
+{
+    return std::min(std::max(scale * 1.18, 0.35), 3.0);
+}
+
+void CanvasView::makeBrushThinner()
+{
+    brushScale = thinnerBrushScale(brushScale);
+    // Only later strokes and the cursor depend on it: nothing painted changes.
+    refreshCursor();
+}
+
+void CanvasView::makeBrushThicker()
+{
+    brushScale = thickerBrushScale(brushScale);
+    refreshCursor();
+}
+
+Pen CanvasView::laserPen() const
+{
+    const QColor color = colorFromHex(config.laserColorHex).value_or(colors::systemRed());
+    return Pen{color, config.laserWidth, 1.0};
+}
+
+QWidget* CanvasView::hostWindow() const
+{
+    QWidget* w = window();
+    return w == this ? nullptr : w;
+}
+
+void CanvasView::setWindowIgnoresMouseEvents(bool ignores)
+{
+    QWidget* w = hostWindow();
+    if (!w || !w->windowHandle())
+        return;
+    platform::current().inputPassthrough().setIgnoresMouseEvents(w->windowHandle(), ignores);
+}
+
+void CanvasView::setPointerMode(bool on)
+{
+    const bool changed = on != pointerMode_;
+    pointerMode_ = on;
+    refreshCursor();
+    if (changed) {
+        requestRepaint(toolbarFrame().adjusted(-2, -2, 2, 2)); // hidden in pointer mode
+        if (auto callback = onPointerModeChanged)
+            callback(on);
+    }
+}
+
+void CanvasView::togglePointerMode()
+{
+    setPointerMode(!pointerMode_);
+    setWindowIgnoresMouseEvents(pointerMode_);
+    if (!pointerMode_)
+        setFocus(Qt::OtherFocusReason);
+    refreshCursor();
+    requestRepaint(toolbarFrame().adjusted(-2, -2, 2, 2));
+}
+
+void CanvasView::refreshCursor()
+{
+    setCursor(cursorForCurrentTool());
+}
+
+QCursor CanvasView::cursorForCurrentTool() const
+{
+    if (pointerMode_ || hoveredToolbarLabel || pressedToolbarLabel)
+        return QCursor(Qt::ArrowCursor);
+    const qreal dpr = devicePixelRatioF();
+    switch (tool.kind) {
+    case CanvasTool::Kind::pen:
+        return CursorArt::forStyle(config.cursorStyle, tool.pen.color, brushScale * tool.pen.width,
+                                   std::max(tool.pen.alpha, 0.65), dpr)
+            .cursor();
+    case CanvasTool::Kind::laser:
+        return CursorArt::laser(tool.pen.color, config.laserWidth, dpr).cursor();
+    case CanvasTool::Kind::eraser:
+        return CursorArt::softRing(Qt::black, 22, 0.8, dpr).cursor();
+    case CanvasTool::Kind::snapshot:
+        return QCursor(Qt::CrossCursor);
+    }
+    return QCursor(Qt::ArrowCursor);
+}
+
+void CanvasView::apply(const AppConfig& newConfig)
+{
+    config = newConfig;
+    penPalette_ = paletteFor(config);
+    if (tool.isLaser())
+        tool = CanvasTool::laserTool(laserPen());
+    else if (tool.isPen())
+        tool = CanvasTool::penTool(penPalette_[currentPenIndex_]);
+    refreshCursor();
+    // The swatches show the palette; strokes keep their own pens.
+    requestRepaint(toolbarFrame().adjusted(-2, -2, 2, 2));
+}
+
+void CanvasView::setInkVisible(bool visible)
+{
+    if (visible == inkVisible_)
+        return;
+    inkVisible_ = visible;
+    requestFullRepaint();
+}
+
+void CanvasView::selectPen(int index)
+{
+    const int i = std::clamp(index, 0, static_cast<int>(penPalette_.size()) - 1);
+    currentPenIndex_ = i;
+    tool = CanvasTool::penTool(penPalette_[i]);
+    setPointerMode(false);
+    setWindowIgnoresMouseEvents(false);
+    refreshCursor();
+}
+
+void CanvasView::selectEraser()
+{
+    tool = CanvasTool::eraserTool();
+    setPointerMode(false);
+    setWindowIgnoresMouseEvents(false);
+    refreshCursor();
+}
+
+void CanvasView::undo()
+{
+    if (strokes.isEmpty())
+        return;
+    const QRectF bounds = strokes.last().paintBounds();
+    m_inkLayer.strokeRemoved(strokes.size() - 1, bounds);
+    redoStack.append(strokes.takeLast());
+    requestRepaint(bounds);
+}
+
+void CanvasView::clearInk()
+{
+    redoStack.clear();
+    strokes.clear();
+    currentStroke.reset();
+    laserLastActivityAt.reset();
+    laserFadeStartAt.reset();
+    if (laserFadeTimer)
+        laserFadeTimer->cancel();
+    laserFadeTimer.reset();
+    m_inkLayer.clear();
+    requestFullRepaint();
+}
+
+void CanvasView::erase(QPointF p)
+{
+    bool removed = false;
+    for (qsizetype i = strokes.size() - 1; i >= 0; --i) {
+        const auto& points = strokes[i].points;
+        const bool near = std::any_of(points.begin(), points.end(), [p](const QPointF& q) {
+            return std::hypot(q.x() - p.x(), q.y() - p.y()) <= 18;
+        });
+        if (!near)
+            continue;
+        const QRectF bounds = strokes[i].paintBounds();
+        m_inkLayer.strokeRemoved(i, bounds);
+        strokes.removeAt(i);
+        requestRepaint(bounds);
+        removed = true;
+    }
+    if (removed)
+        redoStack.clear();
+}
+
+void CanvasView::mouseDown(QPointF p, double pressure)
+{
+    rebuildToolbarItems();
+    for (const ToolbarItem& item : std::as_const(toolbarItems)) {
+        if (!item.rect.contains(p))
+            continue;
+        pressedToolbarLabel = item.label;
+        pendingToolbarAction = item.action;
+        refreshCursor();
+        repaintToolbarButton(item.label);
+        return;
+    }
+
+    const double now = platform::current().clock().now();
+    switch (tool.kind) {
+    case CanvasTool::Kind::pen: {
+        redoStack.clear();
+        double q = static_cast<float>(pressure);
+        if (q <= 0.15)
+            q = 0.15;
+        const double w = std::max(brushScale * tool.pen.width * (q * 0.28 + 0.62), 1.2);
+        currentStroke = InkStroke{{p}, Pen{tool.pen.color, w, tool.pen.alpha}, now, now, {}};
+        requestRepaint(currentStroke->paintBounds());
+        break;
+    }
+    case CanvasTool::Kind::laser:
+        currentStroke = InkStroke{{p},
+                                  Pen{tool.pen.color, config.laserWidth, tool.pen.alpha},
+                                  now,
+                                  now,
+                                  config.laserDuration};
+        noteLaserActivity();
+        laserInteractionMode = {LaserInteractionMode::Kind::undecided, p};
+        requestRepaint(currentStroke->paintBounds());
+        break;
+    case CanvasTool::Kind::snapshot:
+        snapshotStart = p;
+        snapshotRect = QRectF(p, QSizeF(0, 0));
+        requestFullRepaint(); // the dimming covers everything
+        break;
+    case CanvasTool::Kind::eraser:
+        erase(p);
+        break;
+    }
+}
+
+void CanvasView::mouseDragged(QPointF p)
+{
+    switch (tool.kind) {
+    case CanvasTool::Kind::pen:
+        if (currentStroke) {
+            currentStroke->points.append(p);
+            requestRepaint(currentStroke->tailBounds());
+        }
+        break;
+    case CanvasTool::Kind::laser:
+        handleLaserDrag(p);
+        break;
+    case CanvasTool::Kind::snapshot:
+        if (snapshotStart) {
+            const QPointF s = *snapshotStart;
+            const QRectF before = snapshotRect.value_or(QRectF(s, QSizeF(0, 0)));
+            snapshotRect = QRectF(std::min(p.x(), s.x()), std::min(p.y(), s.y()),
+                                  std::abs(p.x() - s.x()), std::abs(p.y() - s.y()));
+            // The outline straddles the edge by one point.
+            requestRepaint(before.united(*snapshotRect).adjusted(-3, -3, 3, 3));
+        }
+        break;
+    case CanvasTool::Kind::eraser:
+        erase(p);
+        break;
+    }
+}
+
+void CanvasView::mouseUp(QPointF p)
+{
+    if (pressedToolbarLabel) {
+        const QString label = *pressedToolbarLabel;
+        const bool counts =
+            std::any_of(toolbarItems.begin(), toolbarItems.end(), [&](const ToolbarItem& item) {
+                return item.label == label && item.rect.contains(p);
+            });
+        std::function<void()> action = std::move(pendingToolbarAction);
+        pressedToolbarLabel.reset();
+        pendingToolbarAction = nullptr;
+        refreshCursor();
+        repaintToolbarButton(label);
+        if (counts && action)
+            action(); // may end the overlay: nothing after this
+        return;
+    }
+
+    if (tool.isSnapshot()) {
+        const std::optional<QRectF> selection = snapshotRect;
+        snapshotStart.reset();
+        snapshotRect.reset();
+        requestFullRepaint();
+        if (selection && selection->width() > 8 && selection->height() > 8)
+            saveSnapshot(*selection);
+        selectPen(currentPenIndex_);
+        return;
+    }
+
+    commitCurrentStroke();
+}
+
+void CanvasView::commitCurrentStroke()
+{
+    if (currentStroke && !currentStroke->points.isEmpty()) {
+        const bool laser = currentStroke->isLaser();
+        strokes.append(*currentStroke);
+        if (m_inkLayer.isValid())
+            m_inkLayer.sync(strokes);
+        ensureLaserFadeTimer();
+        // A committed laser stroke takes the shared opacity instead of its own.
+        if (laser)
+            requestRepaint(strokes.last().paintBounds());
+    }
+    currentStroke.reset();
+    laserInteractionMode = {};
+}
+
+void CanvasView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    m_mouseDown = true;
+    mouseDown(event->position(), 1.0);
+}
+
+void CanvasView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_mouseDown && (event->buttons() & Qt::LeftButton)) {
+        mouseDragged(event->position());
+    } else if (!m_mouseDown && trackingArea &&
+               trackingArea->contains(event->position().toPoint())) {
+        updateHoveredButton(event->position());
+    }
+}
+
+void CanvasView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !m_mouseDown) {
+        event->ignore();
+        return;
+    }
+    m_mouseDown = false;
+    mouseUp(event->position());
+}
+
+void CanvasView::tabletEvent(QTabletEvent* event)
+{
+    // Accepted, so Qt does not make the same stroke again from synthesized mouse events.
+    event->accept();
+    switch (event->type()) {
+    case QEvent::TabletPress:
+        if (event->button() != Qt::LeftButton)
+            return;
+        m_mouseDown = true;
+        mouseDown(event->position(), event->pressure());
+        break;
+    case QEvent::TabletMove:
+        if (m_mouseDown && (event->buttons() & Qt::LeftButton))
+            mouseDragged(event->position());
+        else if (!m_mouseDown && trackingArea &&
+                 trackingArea->contains(event->position().toPoint()))
+            updateHoveredButton(event->position());
+        break;
+    case QEvent::TabletRelease:
+        if (event->button() != Qt::LeftButton || !m_mouseDown)
+            return;
+        m_mouseDown = false;
+        mouseUp(event->position());
+        break;
+    default:
+        break;
+    }
+}
+
+void CanvasView::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    mouseExited();
+}
+
+void CanvasView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    updateTrackingAreas();
+    m_inkLayer.invalidate();
+    requestFullRepaint();
+}
+
+void CanvasView::requestRepaint(const QRectF& area)
+{
+    const QRect r = area.toAlignedRect() & rect();
+    if (r.isEmpty())
+        return;
+    m_pendingRepaint += r;
+    if (m_pendingRepaint.rectCount() > 64)
+        m_pendingRepaint = m_pendingRepaint.boundingRect();
+    update(r);
+}
+
+void CanvasView::requestFullRepaint()
+{
+    requestRepaint(QRectF(rect()));
+}
+
+void CanvasView::paintEvent(QPaintEvent* event)
+{
+    m_pendingRepaint = QRegion();
+    QPainter painter(this);
+    paintRegion(painter, event->region());
+}
+
+void CanvasView::paintRegion(QPainter& painter, const QRegion& region)
+{
+    painter.setClipRegion(region);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect& r : region)
+        painter.fillRect(r, Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setRenderHint(QPainter::Antialiasing);
+
+    pruneExpiredLaserStrokes();
+    const double now = platform::current().clock().now();
+    const double L = sharedLaserAlpha(now);
+    const QRect area = region.boundingRect();
+
+    if (inkVisible_) {
+        m_inkLayer.ensure(size(), devicePixelRatioF());
+        m_inkLayer.sync(strokes);
+        m_inkLayer.paint(painter);
+        bool anyLaser = false;
+        for (qsizetype i = m_inkLayer.heldCount(); i < strokes.size(); ++i) {
+            const InkStroke& stroke = strokes[i];
+            anyLaser = anyLaser || stroke.isLaser();
+            if (!stroke.paintBounds().intersects(area))
+                continue;
+            if (stroke.isLaser())
+                stroke.draw(painter, now, L * stroke.pen.alpha);
+            else
+                stroke.draw(painter, now);
+        }
+        // The shared opacity moved since the trail was last painted whole: bring the rest
+        // of it along.
+        if (anyLaser && L != m_paintedLaserAlpha) {
+            const QRect trail = laserStrokeBounds().toAlignedRect();
+            if (!(QRegion(trail) - region).isEmpty())
+                requestRepaint(trail);
+            m_paintedLaserAlpha = L;
+        }
+        if (currentStroke && currentStroke->paintBounds().intersects(area)) {
+            if (currentStroke->isLaser())
+                currentStroke->draw(painter, now, currentStroke->pen.alpha);
+            else
+                currentStroke->draw(painter, now);
+        }
+    }
+    drawSnapshotSelection(painter);
+    if (!pointerMode_ && toolbarFrame().adjusted(-1, -1, 1, 1).intersects(area))
+        drawToolbar(painter);
+}
+
+void CanvasView::paintFromScratch(QPainter& painter)
+{
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(rect(), Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setRenderHint(QPainter::Antialiasing);
+    pruneExpiredLaserStrokes();
+    const double now = platform::current().clock().now();
+    const double L = sharedLaserAlpha(now);
+    if (inkVisible_) {
+        for (const InkStroke& stroke : std::as_const(strokes)) {
+            if (stroke.isLaser())
+                stroke.draw(painter, now, L * stroke.pen.alpha);
+            else
+                stroke.draw(painter, now);
+        }
+        if (currentStroke) {
+            if (currentStroke->isLaser())
+                currentStroke->draw(painter, now, currentStroke->pen.alpha);
+            else
+                currentStroke->draw(painter, now);
+        }
+    }
+    drawSnapshotSelection(painter);
+    drawToolbar(painter);
+}
+
+} // namespace quillo

@@ -1,0 +1,179 @@
+#pragma once
+
+#include "CanvasInkLayer.h"
+#include "CanvasTool.h"
+#include "InkStroke.h"
+#include "Pen.h"
+#include "ToolbarItem.h"
+#include "platform/TimerSource.h"
+#include "settings/AppConfig.h"
+
+#include <QCursor>
+#include <QHash>
+#include <QList>
+#include <QRegion>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QKeyEvent;
+class QWindow;
+class QTabletEvent;
+class QWheelEvent;
+
+namespace quillo {
+
+// The overlay's one view: keeps the strokes, the tool and the settings in force, turns
+// mouse, tablet, wheel and key events into ink, and paints ink, snapshot selection and
+// toolbar. Coordinates are the widget's (points, top-left origin).
+class CanvasView : public QWidget {
+    Q_OBJECT
+
+public:
+    CanvasView(const QRectF& frame, const AppConfig& config, QWidget* parent = nullptr);
+    ~CanvasView() override;
+
+    std::function<void()> onDismiss;
+    std::function<void(bool)> onPointerModeChanged;
+
+    bool pointerMode() const { return pointerMode_; }
+    void setPointerMode(bool on);
+
+    // Multiplier of the ink width, kept between 0.35 and 3 by the brush steps.
+    double brushScale = 1.0;
+    static double thinnerBrushScale(double scale);
+    static double thickerBrushScale(double scale);
+
+    void refreshCursor();
+    QCursor cursorForCurrentTool() const;
+
+    void apply(const AppConfig& newConfig);
+    void undo();
+    void clearInk();
+    void selectPen(int index);
+    void selectEraser();
+    void selectLaserPen();
+    void beginSnapshotSelection();
+    void togglePointerMode();
+
+    const QList<Pen>& penPalette() const { return penPalette_; }
+    int currentPenIndex() const { return currentPenIndex_; }
+    bool inkVisible() const { return inkVisible_; }
+    void setInkVisible(bool visible);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void tabletEvent(QTabletEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    friend struct CanvasViewProbe; // tests and benchmarks look inside
+
+    struct LaserInteractionMode {
+        enum class Kind { undecided, scrolling, idle, drawing };
+        Kind kind = Kind::idle;
+        QPointF point; // the press point (undecided) or the last scroll step (scrolling)
+    };
+
+    // Tool handling shared by mouse and tablet; `pressure` is 1 for a mouse.
+    void mouseDown(QPointF p, double pressure);
+    void mouseDragged(QPointF p);
+    void mouseUp(QPointF p);
+    bool keyDown(QKeyEvent* event);
+    void erase(QPointF p);
+    void makeBrushThinner();
+    void makeBrushThicker();
+    Pen laserPen() const;
+    QWidget* hostWindow() const;
+    void setWindowIgnoresMouseEvents(bool ignores);
+    void commitCurrentStroke();
+
+    // Toolbar (CanvasToolbar.cpp).
+    void rebuildToolbarItems();
+    std::function<void()> toolbarAction(const QString& label, int index);
+    void drawToolbar(QPainter& painter);
+    void drawButton(QPainter& painter, const QString& title, const QRectF& rect);
+    void updateHoveredButton(QPointF p);
+    void flashToolbarButton(const QString& label);
+    void endFlash(const QString& label);
+    void updateTrackingAreas();
+    void mouseExited();
+    double toolbarLabelWidth(const QString& label);
+    QRectF toolbarFrame();
+    QRectF toolbarButtonRect(const QString& label);
+    void repaintToolbarButton(const std::optional<QString>& label);
+
+    // Laser and scroll pass-through (CanvasLaser.cpp).
+    void handleLaserDrag(QPointF p);
+    void noteLaserActivity();
+    void ensureLaserFadeTimer();
+    void handleLaserFadeTimer();
+    void pruneExpiredLaserStrokes();
+    double sharedLaserAlpha(double t) const;
+    void forwardScrollEvent(QWheelEvent* event);
+    void temporarilyPassthroughMouseEvents(const std::function<void()>& action);
+    void postScroll(double d);
+    void restoreMouseHandling(QWindow* handle);
+    bool hasLaserStrokes() const;
+    QRectF laserStrokeBounds() const;
+
+    // Region snapshot (CanvasSnapshot.cpp).
+    void drawSnapshotSelection(QPainter& painter);
+    void saveSnapshot(const QRectF& selection);
+
+    // Painting.
+    void paintRegion(QPainter& painter, const QRegion& region);
+    void paintFromScratch(QPainter& painter); // the plain drawing pass, nothing cached
+    void requestRepaint(const QRectF& area);
+    void requestFullRepaint();
+
+    // Fields, in the order of the data model. The four that have public accessors of the
+    // same name carry a trailing underscore.
+    QList<InkStroke> strokes;
+    QList<InkStroke> redoStack;
+    std::optional<InkStroke> currentStroke;
+    CanvasTool tool;
+    int currentPenIndex_ = 0;
+    QList<Pen> penPalette_;
+    QList<ToolbarItem> toolbarItems;
+    std::optional<QString> hoveredToolbarLabel;
+    std::optional<QString> pressedToolbarLabel;
+    std::optional<QString> flashedToolbarLabel;
+    std::function<void()> pendingToolbarAction;
+    std::optional<QRect> trackingArea; // where hover is followed: the bounds
+    std::optional<QPointF> snapshotStart;
+    std::optional<QRectF> snapshotRect;
+    bool inkVisible_ = true;
+    // brushScale is public, above.
+    AppConfig config;
+    std::unique_ptr<platform::Timer> laserFadeTimer;
+    std::optional<double> laserLastActivityAt;
+    std::optional<double> laserFadeStartAt;
+    // X11 events carry no tag of ours. The notches we post go out while the overlay lets
+    // input through, so they reach the window below and never come back to the canvas;
+    // the marker stays as the identity of what the canvas posts.
+    static constexpr int64_t forwardedScrollMarker = 0x5155494C4C4F; // "QUILLO"
+    std::unique_ptr<platform::Timer> scrollPassthroughRestoreWorkItem;
+    LaserInteractionMode laserInteractionMode;
+    // onDismiss, onPointerModeChanged: public, above.
+    bool pointerMode_ = false;
+
+    // Caches that leave the picture unchanged.
+    CanvasInkLayer m_inkLayer;
+    QHash<QString, double> m_labelWidths;
+    QRegion m_pendingRepaint; // what has been asked to repaint since the last paint
+    double m_paintedLaserAlpha = 1;
+    QPointF m_wheelRemainder; // eighths of a degree not yet posted as whole notches
+    bool m_mouseDown = false;
+};
+
+} // namespace quillo

@@ -1,0 +1,131 @@
+#include "InkStroke.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+namespace quillo {
+
+namespace {
+
+QColor at(QColor color, double alpha)
+{
+    color.setAlphaF(static_cast<float>(std::clamp(alpha, 0.0, 1.0)));
+    return color;
+}
+
+QRectF grown(const QRectF& r, double by)
+{
+    return r.adjusted(-by, -by, by, by);
+}
+
+void fillOval(QPainter& painter, const QRectF& r, const QColor& color)
+{
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawEllipse(r);
+}
+
+void strokePath(QPainter& painter, const QPainterPath& path, double width, const QColor& color)
+{
+    painter.setPen(QPen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(path);
+}
+
+QRectF pointBounds(const QList<QPointF>& points, qsizetype from)
+{
+    double minX = points[from].x(), maxX = minX, minY = points[from].y(), maxY = minY;
+    for (qsizetype i = from + 1; i < points.size(); ++i) {
+        minX = std::min(minX, points[i].x());
+        maxX = std::max(maxX, points[i].x());
+        minY = std::min(minY, points[i].y());
+        maxY = std::max(maxY, points[i].y());
+    }
+    return QRectF(QPointF(minX, minY), QPointF(maxX, maxY));
+}
+
+} // namespace
+
+QPainterPath InkStroke::linePath(const QList<QPointF>& points)
+{
+    QPainterPath path;
+    if (points.isEmpty())
+        return path;
+    path.moveTo(points[0]);
+    const qsizetype n = points.size();
+    for (qsizetype i = 1; i + 1 < n; ++i) {
+        const QPointF mid = (points[i] + points[i + 1]) / 2;
+        path.cubicTo(points[i], points[i], mid);
+    }
+    if (n >= 2)
+        path.lineTo(points[n - 1]);
+    return path;
+}
+
+void InkStroke::draw(QPainter& painter, double at_, std::optional<double> overrideAlpha) const
+{
+    if (points.isEmpty())
+        return;
+    double a = 0;
+    if (overrideAlpha) {
+        a = *overrideAlpha;
+    } else if (!lifetime) {
+        a = pen.alpha;
+    } else {
+        const double r = (at_ - lastUpdatedAt) / *lifetime;
+        a = pen.alpha * (r < 1 ? 1 - std::max(r, 0.0) : 0);
+    }
+    if (!(a > 0.01))
+        return;
+
+    const double w = pen.width;
+    const bool laser = lifetime.has_value();
+    if (points.size() == 1) {
+        const QPointF p = points[0];
+        const QRectF r(p.x() - w / 2, p.y() - w / 2, w, w);
+        if (!laser) {
+            fillOval(painter, r, at(pen.color, a));
+        } else {
+            fillOval(painter, grown(r, w), at(pen.color, 0.3 * a));
+            fillOval(painter, grown(r, 0.28 * w), at(pen.color, 0.78 * a));
+            fillOval(painter, grown(r, -0.28 * w), at(Qt::white, a));
+        }
+        return;
+    }
+
+    const QPainterPath path = linePath(points);
+    if (!laser) {
+        strokePath(painter, path, w, at(pen.color, a));
+    } else {
+        strokePath(painter, path, 2.1 * w, at(pen.color, 0.24 * a));
+        strokePath(painter, path, 1.18 * w, at(pen.color, 0.72 * a));
+        strokePath(painter, path, std::max(0.42 * w, 1.6), at(Qt::white, a));
+    }
+}
+
+double InkStroke::paintReach() const
+{
+    const double w = std::abs(pen.width);
+    // A laser dot's halo has three times the width; the core never gets thinner than 1.6.
+    const double reach = lifetime ? std::max(1.5 * w, 0.8) : w / 2;
+    return reach + 2; // antialiasing and round-off
+}
+
+QRectF InkStroke::paintBounds() const
+{
+    if (points.isEmpty())
+        return {};
+    return grown(pointBounds(points, 0), paintReach());
+}
+
+QRectF InkStroke::tailBounds() const
+{
+    if (points.isEmpty())
+        return {};
+    // Appending a sample changes the path only after the midpoint of the two samples
+    // before it, which lies between them; a fresh second sample replaces the dot.
+    return grown(pointBounds(points, std::max<qsizetype>(points.size() - 3, 0)), paintReach());
+}
+
+} // namespace quillo

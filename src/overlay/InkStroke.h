@@ -1,0 +1,40 @@
+#pragma once
+
+#include "Pen.h"
+
+#include <QList>
+#include <QPainterPath>
+#include <QPointF>
+#include <QRectF>
+
+#include <optional>
+
+class QPainter;
+
+namespace quillo {
+
+// One drawn line. Times are clock readings in seconds (platform::Clock::now()).
+struct InkStroke {
+    QList<QPointF> points; // canvas coordinates, oldest first; never empty
+    Pen pen;               // width already worked out when the stroke began
+    double createdAt = 0;
+    double lastUpdatedAt = 0;
+    std::optional<double> lifetime; // present exactly for laser strokes
+
+    bool isLaser() const { return lifetime.has_value(); }
+
+    // Paints into `painter`, leaving its pen and brush as it set them.
+    void draw(QPainter& painter, double at, std::optional<double> overrideAlpha = {}) const;
+
+    // The smoothed line through the samples: midpoints joined by curves pulled toward
+    // each interior sample.
+    static QPainterPath linePath(const QList<QPointF>& points);
+    // How far paint reaches from a sample, antialiasing included.
+    double paintReach() const;
+    // Everything draw() can touch.
+    QRectF paintBounds() const;
+    // What changes when the last sample has just been appended.
+    QRectF tailBounds() const;
+};
+
+} // namespace quillo

@@ -1,0 +1,297 @@
+#include "CanvasFixture.h"
+
+#include <QTest>
+#include <QWheelEvent>
+
+using namespace quillo;
+using Probe = CanvasViewProbe;
+using Mode = CanvasViewProbe::Mode;
+
+namespace {
+
+double laserAlphaNow(CanvasFixture& f)
+{
+    return Probe::sharedLaserAlpha(*f.canvas, f.fp.time.now());
+}
+
+void sendWheel(CanvasView* canvas, QPointF pos, QPoint angleDelta)
+{
+    QWheelEvent event(pos, canvas->mapToGlobal(pos), QPoint(), angleDelta, Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(canvas, &event);
+}
+
+} // namespace
+
+class TestCanvasLaser : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void gestureDecision_data()
+    {
+        // Offsets in screen terms: negative y is up.
+        QTest::addColumn<QPointF>("offset");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QList<int>>("posted");
+        QTest::newRow("steep up becomes a scroll")
+            << QPointF(3, -12) << int(Mode::scrolling) << QList<int>{1};
+        QTest::newRow("steep down becomes a scroll")
+            << QPointF(-3, 15) << int(Mode::scrolling) << QList<int>{-2};
+        QTest::newRow("too slanted becomes a trail")
+            << QPointF(8, -12) << int(Mode::drawing) << QList<int>{};
+        QTest::newRow("small move waits") << QPointF(3, -4) << int(Mode::undecided) << QList<int>{};
+        QTest::newRow("sideways trail") << QPointF(6, 0) << int(Mode::drawing) << QList<int>{};
+    }
+    void gestureDecision()
+    {
+        QFETCH(QPointF, offset);
+        QFETCH(int, mode);
+        QFETCH(QList<int>, posted);
+        CanvasFixture f;
+        f.canvas->selectLaserPen();
+        const QPointF s(400, 400);
+        Probe::down(*f.canvas, s);
+        QCOMPARE(Probe::laserMode(*f.canvas), Mode::undecided);
+        Probe::drag(*f.canvas, s + offset);
+        QCOMPARE(int(Probe::laserMode(*f.canvas)), mode);
+        QList<int> lines;
+        for (const auto& [v, h] : f.fp.scroll.posted)
+            lines.append(v);
+        QCOMPARE(lines, posted);
+        Probe::up(*f.canvas, s + offset);
+        QCOMPARE(Probe::laserMode(*f.canvas), Mode::idle);
+        // A scroll drops the stroke; anything else leaves a trail (or a dot).
+        const bool scrolled = mode == int(Mode::scrolling);
+        QCOMPARE(f.strokes().size(), scrolled ? 0 : 1);
+        if (!scrolled) {
+            QCOMPARE(f.strokes()[0].points.size(), mode == int(Mode::drawing) ? 2 : 1);
+            QCOMPARE(f.strokes()[0].lifetime, std::optional<double>(1.1));
+            QCOMPARE(f.strokes()[0].pen.width, 4.0);
+        }
+    }
+
+    void scrollingSteps()
+    {
+        CanvasFixture f;
+        f.canvas->selectLaserPen();
+        Probe::down(*f.canvas, {400, 400});
+        Probe::drag(*f.canvas, {400, 380}); // 20 up: scroll starts, +2 lines
+        Probe::drag(*f.canvas, {400, 379}); // 1 point: nothing, reference kept
+        Probe::drag(*f.canvas, {400, 377}); // 3 from the reference: < 7, nothing posted, moves it
+        Probe::drag(*f.canvas, {400, 371}); // 6 from the moved reference: nothing
+        Probe::drag(*f.canvas, {400, 450}); // 79 down: -11
+        QCOMPARE(f.fp.scroll.posted, (std::vector<std::pair<int, int>>{{2, 0}, {-11, 0}}));
+    }
+
+    void postScroll_data()
+    {
+        QTest::addColumn<double>("distance");
+        QTest::addColumn<QList<int>>("lines"); // positive: content scrolls down (button 5)
+        QTest::newRow("20 up") << 20.0 << QList<int>{2};
+        QTest::newRow("100 down clamps") << -100.0 << QList<int>{-12};
+        QTest::newRow("6.9 rounds to nothing") << 6.9 << QList<int>{};
+        QTest::newRow("7 down") << -7.0 << QList<int>{-1};
+        QTest::newRow("1000 up clamps") << 1000.0 << QList<int>{12};
+    }
+    void postScroll()
+    {
+        QFETCH(double, distance);
+        QFETCH(QList<int>, lines);
+        CanvasFixture f;
+        Probe::postScroll(*f.canvas, distance);
+        QList<int> posted;
+        for (const auto& [v, h] : f.fp.scroll.posted)
+            posted.append(v);
+        QCOMPARE(posted, lines);
+    }
+
+    void trailStaysThenFades()
+    {
+        CanvasFixture f;
+        f.canvas->selectLaserPen();
+        QCOMPARE(f.fp.time.activeRepeatingTimerCount(), 0);
+        Probe::down(*f.canvas, {300, 300});
+        QCOMPARE(f.fp.time.activeRepeatingTimerCount(), 0); // nothing committed yet
+        Probe::drag(*f.canvas, {320, 300});
+        Probe::drag(*f.canvas, {340, 300});
+        Probe::up(*f.canvas, {340, 300});
+        const double lastMove = f.fp.time.now();
+        QCOMPARE(f.fp.time.activeRepeatingTimerCount(), 1);
+
+        f.fp.time.advance(1.09);
+        QCOMPARE(laserAlphaNow(f), 1.0);
+        QCOMPARE(f.strokes().size(), 1);
+        // The first tick at or after 1.1 s starts the fade.
+        f.fp.time.advance(0.05);
+        QVERIFY(Probe::laserFadeStartAt(*f.canvas));
+        const double fadeStart = *Probe::laserFadeStartAt(*f.canvas);
+        QVERIFY(fadeStart - lastMove >= 1.1 && fadeStart - lastMove < 1.1 + 1.0 / 30 + 1e-9);
+        f.fp.time.advance(0.154 - (f.fp.time.now() - fadeStart));
+        QVERIFY(std::abs(laserAlphaNow(f) - 0.5) < 1e-6);
+        QCOMPARE(f.strokes().size(), 1);
+
+        // Removed at the first tick whose opacity is 0.01 or less, and the timer stops.
+        while (f.strokes().size() == 1 && f.fp.time.now() < fadeStart + 1)
+            f.fp.time.advance(*f.fp.time.nextDueIn()); // tick by tick
+        QVERIFY(f.strokes().isEmpty());
+        const double removedAt = f.fp.time.now();
+        QVERIFY(removedAt - fadeStart >= 0.308 * 0.99);
+        QVERIFY(removedAt - fadeStart < 0.308 + 1.0 / 30 + 1e-6);
+        QCOMPARE(f.fp.time.activeRepeatingTimerCount(), 0);
+        QVERIFY(!Probe::hasFadeTimer(*f.canvas));
+    }
+
+    void secondTrailRevivesTheFirst()
+    {
+        CanvasFixture f;
+        f.canvas->selectLaserPen();
+        f.draw({{100, 100}, {140, 100}});
+        f.fp.time.advance(1.25); // fading
+        QVERIFY(laserAlphaNow(f) < 1);
+        f.draw({{100, 300}, {140, 300}});
+        QCOMPARE(laserAlphaNow(f), 1.0);
+        QCOMPARE(f.strokes().size(), 2);
+        f.fp.time.advance(1.09);
+        QCOMPARE(f.strokes().size(), 2);
+        f.fp.time.advance(0.5);
+        QVERIFY(f.strokes().isEmpty()); // both fade together
+        QCOMPARE(f.fp.time.activeRepeatingTimerCount(), 0);
+    }
+
+    void dotFadesWithTheOthers()
+    {
+        CanvasFixture f;
+        f.canvas->selectLaserPen();
+        f.canvas->selectPen(0);
+        f.draw({{50, 50}, {80, 80}}); // ink stays
+        f.canvas->selectLaserPen();
+        Probe::down(*f.canvas, {200, 200});
+        Probe::drag(*f.canvas, {203, 203});
+        Probe::up(*f.canvas, {203, 203});
+        QCOMPARE(f.strokes().size(), 2);
+        QCOMPARE(f.strokes()[1].points.size(), 1);
+        f.fp.time.advance(2);
+        QCOMPARE(f.strokes().size(), 1);
+        QVERIFY(!f.strokes()[0].isLaser());
+    }
+
+    void fadeDurationLimits_data()
+    {
+        QTest::addColumn<double>("duration");
+        QTest::addColumn<double>("fade");
+        QTest::newRow("default") << 1.1 << 0.308;
+        QTest::newRow("short: at least 0.18") << 0.2 << 0.18;
+        QTest::newRow("zero") << 0.0 << 0.18;
+        QTest::newRow("long: at most 0.55") << 5.0 << 0.55;
+    }
+    void fadeDurationLimits()
+    {
+        QFETCH(double, duration);
+        QFETCH(double, fade);
+        AppConfig config;
+        config.laserDuration = duration;
+        CanvasFixture f({1200, 800}, config);
+        f.canvas->selectLaserPen();
+        f.draw({{100, 100}, {140, 100}});
+        while (!Probe::laserFadeStartAt(*f.canvas) && f.fp.time.now() < 1100)
+            f.fp.time.advance(1.0 / 30);
+        const double start = *Probe::laserFadeStartAt(*f.canvas);
+        QVERIFY(std::abs(Probe::sharedLaserAlpha(*f.canvas, start + fade / 2) - 0.5) < 1e-6);
+        QCOMPARE(Probe::sharedLaserAlpha(*f.canvas, start + fade), 0.0);
+    }
+
+    void clearAndUndoStopTheFade()
+    {
+        CanvasFixture f;
+        f.canvas->selectLaserPen();
+        f.draw({{100, 100}, {140, 100}});
+        QCOMPARE(f.fp.time.activeRepeatingTimerCount(), 1);
+        f.canvas->clearInk();
+        QCOMPARE(f.fp.time.activeRepeatingTimerCount(), 0);
+
+        f.draw({{100, 100}, {140, 100}});
+        f.fp.time.advance(1.2);
+        f.canvas->undo(); // a fading laser stroke is undone like any other
+        QVERIFY(f.strokes().isEmpty());
+        f.fp.time.advance(0.1);
+        QCOMPARE(f.fp.time.activeRepeatingTimerCount(), 0);
+    }
+
+    void passthroughRestoredAfterTheLastEvent()
+    {
+        CanvasFixture f;
+        f.canvas->selectLaserPen();
+        const QPointF at(300, 300);
+        sendWheel(f.canvas, at, {0, -120});
+        QVERIFY(f.fp.passthrough.ignoring);
+        QCOMPARE(f.fp.scroll.postedWhileIgnoring, std::vector<bool>{true});
+        f.fp.time.advance(0.03);
+        sendWheel(f.canvas, at, {0, -240});
+        f.fp.time.advance(0.049);
+        QVERIFY(f.fp.passthrough.ignoring);
+        f.fp.time.advance(0.002);
+        QVERIFY(!f.fp.passthrough.ignoring);
+        QCOMPARE(f.fp.scroll.posted, (std::vector<std::pair<int, int>>{{1, 0}, {2, 0}}));
+        QCOMPARE(f.fp.time.activeTimerCount(), 0);
+    }
+
+    void wheelRemaindersAddUp()
+    {
+        CanvasFixture f;
+        f.canvas->selectLaserPen();
+        for (int i = 0; i < 4; ++i)
+            sendWheel(f.canvas, {300, 300}, {0, 40}); // a third of a notch each
+        QCOMPARE(f.fp.scroll.posted, (std::vector<std::pair<int, int>>{{-1, 0}}));
+    }
+
+    void wheelNotForwarded_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::newRow("over the toolbar") << "toolbar";
+        QTest::newRow("pen tool") << "pen";
+        QTest::newRow("pointer mode") << "pointer";
+    }
+    void wheelNotForwarded()
+    {
+        QFETCH(QString, situation);
+        CanvasFixture f;
+        QPointF at(300, 300);
+        if (situation != "pen")
+            f.canvas->selectLaserPen();
+        if (situation == "pointer") {
+            f.canvas->togglePointerMode();
+            f.fp.passthrough.calls.clear();
+        }
+        if (situation == "toolbar")
+            at = Probe::buttonRect(*f.canvas, QStringLiteral("完成")).center();
+        sendWheel(f.canvas, at, {0, -120});
+        QVERIFY(f.fp.scroll.posted.empty());
+        if (situation != "pointer")
+            QVERIFY(!f.fp.passthrough.ignoring);
+    }
+
+    void restoreKeepsPointerMode()
+    {
+        CanvasFixture f;
+        f.canvas->selectLaserPen();
+        sendWheel(f.canvas, {300, 300}, {0, 120});
+        f.canvas->setPointerMode(true); // pointer mode switched on meanwhile (no window call)
+        f.fp.time.advance(0.06);
+        QVERIFY(f.fp.passthrough.ignoring);
+    }
+
+    void restoreAfterCanvasGoneDoesNothing()
+    {
+        CanvasFixture f;
+        f.canvas->selectLaserPen();
+        sendWheel(f.canvas, {300, 300}, {0, 120});
+        const size_t calls = f.fp.passthrough.calls.size();
+        delete f.canvas;
+        f.canvas = nullptr;
+        f.fp.time.advance(0.1);
+        QCOMPARE(f.fp.passthrough.calls.size(), calls);
+    }
+};
+
+QTEST_MAIN(TestCanvasLaser)
+#include "tst_canvaslaser.moc"

@@ -1,0 +1,193 @@
+#include "CanvasViewProbe.h"
+#include "platform/fake/FakePlatform.h"
+
+#include <QTest>
+
+#include <cmath>
+
+using namespace quillo;
+using Probe = CanvasViewProbe;
+
+namespace {
+
+// A wavy stroke of `n` samples starting at `start`.
+QList<QPointF> wave(QPointF start, int n, double step = 6)
+{
+    QList<QPointF> points;
+    for (int i = 0; i < n; ++i)
+        points.append(start + QPointF(i * step, 20 * std::sin(i * 0.4)));
+    return points;
+}
+
+} // namespace
+
+// What the screen shows after painting only what the canvas asked to repaint must be what
+// the plain drawing pass paints from scratch, at every step.
+class TestCanvasRendering : public QObject {
+    Q_OBJECT
+
+private:
+    platform::fake::FakePlatform* m_fp = nullptr;
+    CanvasView* m_canvas = nullptr;
+    QImage m_screen;
+    int m_step = 0;
+
+    bool settledEqualsScratch(const char* what)
+    {
+        ++m_step;
+        Probe::paintPending(*m_canvas, m_screen);
+        const QImage scratch = Probe::paintFromScratch(*m_canvas);
+        if (m_screen == scratch)
+            return true;
+        int differing = 0;
+        QPoint first;
+        for (int y = 0; y < scratch.height(); ++y)
+            for (int x = 0; x < scratch.width(); ++x)
+                if (m_screen.pixel(x, y) != scratch.pixel(x, y) && differing++ == 0)
+                    first = QPoint(x, y);
+        qWarning("step %d (%s): %d pixels differ, first at %d,%d: %08x vs %08x", m_step, what,
+                 differing, first.x(), first.y(), m_screen.pixel(first), scratch.pixel(first));
+        return false;
+    }
+
+    bool drawSampleBySample(const QList<QPointF>& points, const char* what)
+    {
+        Probe::down(*m_canvas, points.first());
+        if (!settledEqualsScratch(what))
+            return false;
+        for (qsizetype i = 1; i < points.size(); ++i) {
+            Probe::drag(*m_canvas, points[i]);
+            if (!settledEqualsScratch(what))
+                return false;
+        }
+        Probe::up(*m_canvas, points.last());
+        return settledEqualsScratch(what);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_fp = new platform::fake::FakePlatform;
+        m_canvas = new CanvasView(QRectF(0, 0, 1100, 700), AppConfig{});
+        m_screen = Probe::blankScreen(*m_canvas);
+        Probe::paint(*m_canvas, m_screen, QRegion(m_canvas->rect())); // first exposure
+        Probe::takeRepaintRegion(*m_canvas);
+        m_step = 0;
+    }
+    void cleanup()
+    {
+        delete m_canvas;
+        delete m_fp;
+    }
+
+    void mixedSequence()
+    {
+        // Ink with opaque and translucent pens, crossing each other.
+        for (int pen : {0, 4, 1, 5}) {
+            m_canvas->selectPen(pen);
+            QVERIFY(drawSampleBySample(wave(QPointF(40, 80 + pen * 60), 40), "ink"));
+        }
+        m_canvas->selectPen(2);
+        QVERIFY(drawSampleBySample({{500, 500}}, "dot"));
+
+        // A laser trail, then ink drawn over it while it still shows.
+        m_canvas->selectLaserPen();
+        QVERIFY(drawSampleBySample(wave(QPointF(60, 200), 30, 8), "laser"));
+        Probe::down(*m_canvas, {700, 150});
+        Probe::drag(*m_canvas, {702, 152});
+        Probe::up(*m_canvas, {702, 152});
+        QVERIFY(settledEqualsScratch("laser dot"));
+        m_canvas->selectPen(4);
+        QVERIFY(drawSampleBySample(wave(QPointF(100, 190), 25), "ink over laser"));
+
+        // Hover across the toolbar.
+        for (const QString& label :
+             {QStringLiteral("pen:4"), QStringLiteral("pen:5"), QStringLiteral("完成")}) {
+            Probe::hover(*m_canvas, Probe::buttonRect(*m_canvas, label).center());
+            QVERIFY(settledEqualsScratch("hover"));
+        }
+        Probe::hover(*m_canvas, {10, 10});
+        QVERIFY(settledEqualsScratch("hover off"));
+
+        // Let the laser rest and fade, tick by tick, with hover changes in between.
+        m_fp->time.advance(1.1);
+        QVERIFY(settledEqualsScratch("rested"));
+        for (int i = 0; i < 12; ++i) {
+            m_fp->time.advance(1.0 / 30);
+            if (i == 4)
+                Probe::hover(*m_canvas, Probe::buttonRect(*m_canvas, QStringLiteral("↑")).center());
+            QVERIFY(settledEqualsScratch("fading"));
+        }
+        QVERIFY(!Probe::strokes(*m_canvas).isEmpty());
+        for (const InkStroke& s : Probe::strokes(*m_canvas))
+            QVERIFY(!s.isLaser());
+
+        // Erase a stroke in the middle of the cached ink, then undo twice.
+        m_canvas->selectEraser();
+        Probe::down(*m_canvas, wave(QPointF(40, 80 + 4 * 60), 40)[10]);
+        Probe::up(*m_canvas, {0, 0});
+        QVERIFY(settledEqualsScratch("erase"));
+        m_canvas->undo();
+        QVERIFY(settledEqualsScratch("undo"));
+        m_canvas->undo();
+        QVERIFY(settledEqualsScratch("undo again"));
+
+        // Hide, draw unseen, show.
+        m_canvas->setInkVisible(false);
+        QVERIFY(settledEqualsScratch("hidden"));
+        m_canvas->selectPen(3);
+        QVERIFY(drawSampleBySample(wave(QPointF(300, 600), 20), "hidden ink"));
+        m_canvas->setInkVisible(true);
+        QVERIFY(settledEqualsScratch("shown"));
+
+        // A second laser burst, undone while fading.
+        m_canvas->selectLaserPen();
+        QVERIFY(drawSampleBySample(wave(QPointF(200, 400), 15, 10), "laser 2"));
+        m_fp->time.advance(1.2);
+        QVERIFY(settledEqualsScratch("laser 2 fading"));
+        m_canvas->undo();
+        QVERIFY(settledEqualsScratch("laser undone"));
+
+        // Snapshot selection, pointer mode, pressing a button, clearing.
+        m_canvas->beginSnapshotSelection();
+        Probe::down(*m_canvas, {400, 300});
+        QVERIFY(settledEqualsScratch("selection start"));
+        for (QPointF q : {QPointF(500, 380), QPointF(350, 250), QPointF(420, 360)}) {
+            Probe::drag(*m_canvas, q);
+            QVERIFY(settledEqualsScratch("selection"));
+        }
+        Probe::up(*m_canvas, {420, 360});
+        QVERIFY(settledEqualsScratch("selection end"));
+        m_canvas->togglePointerMode();
+        QVERIFY(settledEqualsScratch("pointer mode"));
+        m_canvas->togglePointerMode();
+        QVERIFY(settledEqualsScratch("pointer mode off"));
+        const QPointF clear = Probe::buttonRect(*m_canvas, QStringLiteral("4 清空")).center();
+        Probe::down(*m_canvas, clear);
+        QVERIFY(settledEqualsScratch("pressed"));
+        Probe::up(*m_canvas, clear);
+        QVERIFY(settledEqualsScratch("cleared"));
+        QVERIFY(Probe::strokes(*m_canvas).isEmpty());
+        m_fp->time.advance(0.2);
+        QVERIFY(settledEqualsScratch("flash over"));
+    }
+
+    void manyStrokesThenUndoAll()
+    {
+        for (int i = 0; i < 60; ++i) {
+            m_canvas->selectPen(i % 6);
+            Probe::down(*m_canvas, QPointF(20 + (i * 37) % 900, 30 + (i * 53) % 600));
+            for (const QPointF& p : wave(QPointF(20 + (i * 37) % 900, 30 + (i * 53) % 600), 20, 5))
+                Probe::drag(*m_canvas, p);
+            Probe::up(*m_canvas, {0, 0});
+        }
+        QVERIFY(settledEqualsScratch("many"));
+        while (!Probe::strokes(*m_canvas).isEmpty()) {
+            m_canvas->undo();
+            QVERIFY(settledEqualsScratch("undo"));
+        }
+    }
+};
+
+QTEST_MAIN(TestCanvasRendering)
+#include "tst_canvasrendering.moc"

@@ -1,0 +1,227 @@
+#include "overlay/CanvasTool.h"
+#include "overlay/InkStroke.h"
+
+#include <QPainter>
+#include <QTest>
+
+#include <cmath>
+#include <functional>
+
+using namespace quillo;
+
+namespace {
+
+QImage render(const InkStroke& stroke, double at, std::optional<double> overrideAlpha = {})
+{
+    QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    stroke.draw(painter, at, overrideAlpha);
+    return image;
+}
+
+InkStroke stroke(QList<QPointF> points, QColor color, double width, double alpha,
+                 std::optional<double> lifetime = {})
+{
+    return InkStroke{std::move(points), Pen{color, width, alpha}, 10.0, 10.0, lifetime};
+}
+
+double distance(int x, int y, QPointF c)
+{
+    return std::hypot(x + 0.5 - c.x(), y + 0.5 - c.y());
+}
+
+// Every pixel whose centre lies well inside radius r satisfies `inside`, every pixel well
+// outside satisfies `outside`; antialiased edge pixels are left alone.
+bool radialBoundary(const QImage& image, QPointF c, double r,
+                    const std::function<bool(QRgb)>& inside,
+                    const std::function<bool(QRgb)>& outside)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const double d = distance(x, y, c);
+            const QRgb px = image.pixel(x, y);
+            if (d < r - 0.75 && !inside(px)) {
+                qWarning("inside pixel %d,%d (d=%.2f) is %08x", x, y, d, px);
+                return false;
+            }
+            if (d > r + 0.75 && d < r + 6 && !outside(px)) {
+                qWarning("outside pixel %d,%d (d=%.2f) is %08x", x, y, d, px);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+double alphaSum(const QImage& image)
+{
+    double sum = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            sum += qAlpha(image.pixel(x, y)) / 255.0;
+    return sum;
+}
+
+const QColor blue(0, 0, 255);
+
+} // namespace
+
+class TestInkStroke : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void opacityCutoff_data()
+    {
+        QTest::addColumn<double>("alpha");
+        QTest::addColumn<bool>("paints");
+        QTest::newRow("exactly 0.01") << 0.01 << false;
+        QTest::newRow("0.011") << 0.011 << true;
+        QTest::newRow("zero") << 0.0 << false;
+        QTest::newRow("negative") << -1.0 << false;
+    }
+    void opacityCutoff()
+    {
+        QFETCH(double, alpha);
+        QFETCH(bool, paints);
+        const InkStroke s = stroke({{100, 100}}, blue, 40, 1);
+        QCOMPARE(alphaSum(render(s, 10, alpha)) > 0, paints);
+    }
+
+    void inkDotFillsCircleOfItsWidth()
+    {
+        const InkStroke s = stroke({{100, 100}}, blue, 8, 1);
+        const QImage image = render(s, 10);
+        QVERIFY(radialBoundary(
+            image, {100, 100}, 4, [](QRgb p) { return qAlpha(p) == 255 && qBlue(p) == 255; },
+            [](QRgb p) { return qAlpha(p) == 0; }));
+        const double area = alphaSum(image);
+        // Antialiased coverage runs a little short of the exact area (50.3).
+        QVERIFY2(std::abs(area - M_PI * 16) < 1.5, qPrintable(QString::number(area)));
+    }
+
+    void laserDotHasThreeDiscs()
+    {
+        // Width 10: halo 30 at 0.3, middle 15.6 at 0.78 over it, white core 4.4.
+        const InkStroke s = stroke({{100, 100}}, blue, 10, 1, 2.0);
+        const QImage image = render(s, 10);
+        const int halo = qRound(0.3 * 255);
+        const int middle = qRound((0.78 + 0.3 * 0.22) * 255);
+        auto near = [](int a, int b) {
+            return std::abs(a - b) <= 2;
+        };
+        QVERIFY(radialBoundary(
+            image, {100, 100}, 15, [](QRgb p) { return qAlpha(p) >= 70; },
+            [](QRgb p) { return qAlpha(p) == 0; }));
+        QVERIFY(radialBoundary(
+            image, {100, 100}, 7.8, [&](QRgb p) { return qAlpha(p) >= middle - 2; },
+            [&](QRgb p) { return qAlpha(p) == 0 || near(qAlpha(p), halo); }));
+        // Only the white core carries red.
+        QVERIFY(radialBoundary(
+            image, {100, 100}, 2.2, [](QRgb p) { return qRed(p) == 255 && qAlpha(p) == 255; },
+            [](QRgb p) { return qRed(p) == 0; }));
+    }
+
+    void laserLineCore_data()
+    {
+        QTest::addColumn<double>("width");
+        QTest::addColumn<double>("coreWidth");
+        QTest::newRow("thin line keeps a 1.6 core") << 2.0 << 1.6;
+        QTest::newRow("wide line core 0.42 w") << 10.0 << 4.2;
+    }
+    void laserLineCore()
+    {
+        QFETCH(double, width);
+        QFETCH(double, coreWidth);
+        const InkStroke s = stroke({{20, 100}, {180, 100}}, blue, width, 1, 2.0);
+        const QImage image = render(s, 10);
+        // The red channel across the line measures the white core's width.
+        double red = 0;
+        for (int y = 0; y < image.height(); ++y)
+            red += qRed(image.pixel(100, y)) / 255.0;
+        QVERIFY2(std::abs(red - coreWidth) < 0.1, qPrintable(QString::number(red)));
+    }
+
+    void pathThroughMidpoints()
+    {
+        const QList<QPointF> pts = {{0, 0}, {10, 0}, {10, 10}};
+        const QPainterPath path = InkStroke::linePath(pts);
+        QCOMPARE(path.elementCount(), 5); // move, curve (3 elements), line
+        QCOMPARE(QPointF(path.elementAt(0)), QPointF(0, 0));
+        QVERIFY(path.elementAt(1).type == QPainterPath::CurveToElement);
+        QCOMPARE(QPointF(path.elementAt(1)), QPointF(10, 0));
+        QCOMPARE(QPointF(path.elementAt(2)), QPointF(10, 0));
+        QCOMPARE(QPointF(path.elementAt(3)), QPointF(10, 5));
+        QVERIFY(path.elementAt(4).type == QPainterPath::LineToElement);
+        QCOMPARE(QPointF(path.elementAt(4)), QPointF(10, 10));
+
+        const QPainterPath straight = InkStroke::linePath({{0, 0}, {10, 0}});
+        QCOMPARE(straight.elementCount(), 2);
+        QVERIFY(straight.elementAt(1).type == QPainterPath::LineToElement);
+    }
+
+    void twoPointLineHasRoundEnds()
+    {
+        const InkStroke s = stroke({{50, 100}, {150, 100}}, blue, 10, 1);
+        const QImage image = render(s, 10);
+        // A round cap reaches w/2 beyond the end on the axis, but not at the corner.
+        QCOMPARE(qAlpha(image.pixel(153, 100)), 255);
+        QCOMPARE(qAlpha(image.pixel(154, 95)), 0);
+    }
+
+    void laserFadesOverItsLifetime_data()
+    {
+        QTest::addColumn<double>("at");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("before the last update") << 9.0 << 1.0;
+        QTest::newRow("halfway") << 11.0 << 0.5;
+        QTest::newRow("at the end") << 12.0 << 0.0;
+        QTest::newRow("later") << 20.0 << 0.0;
+    }
+    void laserFadesOverItsLifetime()
+    {
+        QFETCH(double, at);
+        QFETCH(double, expected);
+        const InkStroke s = stroke({{100, 100}}, blue, 40, 1, 2.0);
+        const InkStroke reference = stroke({{100, 100}}, blue, 40, 1, 2.0);
+        QCOMPARE(render(s, at), render(reference, 10, expected));
+    }
+
+    void overrideIgnoresAgeAndPenAlpha()
+    {
+        const InkStroke old = stroke({{100, 100}}, blue, 20, 0.3, 2.0);
+        const InkStroke ink = stroke({{100, 100}}, blue, 20, 0.3);
+        const InkStroke fresh = stroke({{100, 100}}, blue, 20, 1.0, 2.0);
+        QCOMPARE(render(old, 100, 0.8), render(fresh, 10, 0.8));
+        QCOMPARE(qAlpha(render(ink, 10, 0.8).pixel(100, 100)), qRound(0.8 * 255));
+        QCOMPARE(qAlpha(render(ink, 10).pixel(100, 100)), qRound(0.3 * 255));
+    }
+
+    void equality()
+    {
+        const Pen a{QColor(1, 2, 3), 4, 0.5};
+        const Pen same{QColor(1, 2, 3), 4, 0.5};
+        QCOMPARE(a, same);
+        QVERIFY(!(a == Pen{QColor(1, 2, 3), 4.5, 0.5}));
+        QVERIFY(!(CanvasTool::penTool(a) == CanvasTool::laserTool(a)));
+        QVERIFY(CanvasTool::penTool(a) == CanvasTool::penTool(same));
+        QVERIFY(CanvasTool::eraserTool() == CanvasTool::eraserTool());
+        QVERIFY(!(CanvasTool::eraserTool() == CanvasTool::snapshotTool()));
+    }
+
+    void basePalette()
+    {
+        const QList<Pen>& palette = Pen::basePalette();
+        QCOMPARE(palette.size(), 6);
+        const double widths[] = {3, 7, 8, 7, 22, 22};
+        const double alphas[] = {1, 1, 1, 1, 0.45, 0.45};
+        for (int i = 0; i < 6; ++i) {
+            QCOMPARE(palette[i].width, widths[i]);
+            QCOMPARE(palette[i].alpha, alphas[i]);
+        }
+    }
+};
+
+QTEST_MAIN(TestInkStroke)
+#include "tst_inkstroke.moc"
