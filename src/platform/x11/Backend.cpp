@@ -1,14 +1,15 @@
 #include "Backend.h"
 
+#include "AutostartLoginItems.h"
+#include "BundleInfoReader.h"
 #include "QtTime.h"
+#include "X11HotKeys.h"
+#include "X11Services.h"
 
-#include <QClipboard>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QWindow>
-
-#include <syslog.h>
 
 namespace quillo::platform {
 
@@ -28,7 +29,7 @@ public:
     bool postScroll(int, int) override { return false; }
 };
 
-class QtScreenCapture final : public ScreenCapture {
+class NoScreenCapture final : public ScreenCapture {
 public:
     std::optional<QImage> capture(const QRect&) override { return std::nullopt; }
 };
@@ -68,47 +69,22 @@ public:
     }
 };
 
-class QtClipboard final : public ClipboardService {
-public:
-    void setImage(const QImage& image, QSize) override
-    {
-        if (auto* clipboard = QGuiApplication::clipboard())
-            clipboard->setImage(image);
-    }
-};
-
-class NoLoginItems final : public LoginItemService {
-public:
-    Status status() override { return Status::notRegistered; }
-    std::optional<QString> registerItem() override { return QStringLiteral("不支持开机启动"); }
-    std::optional<QString> unregisterItem() override { return std::nullopt; }
-    void openLoginItemSettings() override {}
-};
-
 class DesktopUrlOpener final : public UrlOpener {
 public:
     bool openUrl(const QUrl& url) override { return QDesktopServices::openUrl(url); }
 };
 
-class Syslog final : public SystemLog {
+// What every Linux desktop has, whatever the display: real time, files, the clipboard,
+// the system log.
+class DesktopPlatform : public Platform {
 public:
-    void log(const QString& line) override
+    DesktopPlatform()
+        : m_loginItems(QCoreApplication::applicationFilePath()), m_bundle(readInstalledBundleInfo())
     {
-        syslog(LOG_USER | LOG_ERR, "%s", line.toUtf8().constData());
     }
-};
 
-class NullPlatform final : public Platform {
-public:
     Clock& clock() override { return m_time; }
     TimerSource& timers() override { return m_time; }
-    InputPassthrough& inputPassthrough() override { return m_passthrough; }
-    ScrollInjector& scrollInjector() override { return m_scroll; }
-    ScreenCapture& screenCapture() override { return m_capture; }
-    ActiveWindowService& activeWindow() override { return m_active; }
-    OverlayStacking& overlayStacking() override { return m_stacking; }
-    CompositorProbe& compositor() override { return m_compositor; }
-    HotKeyService& hotKeys() override { return m_hotKeys; }
     ClipboardService& clipboard() override { return m_clipboard; }
     LoginItemService& loginItems() override { return m_loginItems; }
     UrlOpener& urlOpener() override { return m_urls; }
@@ -117,24 +93,69 @@ public:
 
 private:
     x11::QtTime m_time;
+    x11::QtClipboardService m_clipboard;
+    AutostartLoginItems m_loginItems;
+    DesktopUrlOpener m_urls;
+    x11::SyslogSystemLog m_log;
+    BundleInfo m_bundle;
+};
+
+// No X display (offscreen, or a platform plugin Quillo does not know): no global hot key,
+// injection or capture.
+class NullPlatform final : public DesktopPlatform {
+public:
+    InputPassthrough& inputPassthrough() override { return m_passthrough; }
+    ScrollInjector& scrollInjector() override { return m_scroll; }
+    ScreenCapture& screenCapture() override { return m_capture; }
+    ActiveWindowService& activeWindow() override { return m_active; }
+    OverlayStacking& overlayStacking() override { return m_stacking; }
+    CompositorProbe& compositor() override { return m_compositor; }
+    HotKeyService& hotKeys() override { return m_hotKeys; }
+
+private:
     WindowFlagPassthrough m_passthrough;
     NoScrollInjector m_scroll;
-    QtScreenCapture m_capture;
+    NoScreenCapture m_capture;
     NoActiveWindow m_active;
     QtStacking m_stacking;
     AssumeCompositing m_compositor;
     NoHotKeys m_hotKeys;
-    QtClipboard m_clipboard;
-    NoLoginItems m_loginItems;
-    DesktopUrlOpener m_urls;
-    Syslog m_log;
-    BundleInfo m_bundle;
 };
+
+class X11Platform final : public DesktopPlatform {
+public:
+    InputPassthrough& inputPassthrough() override { return m_passthrough; }
+    ScrollInjector& scrollInjector() override { return m_scroll; }
+    ScreenCapture& screenCapture() override { return m_capture; }
+    ActiveWindowService& activeWindow() override { return m_active; }
+    OverlayStacking& overlayStacking() override { return m_stacking; }
+    CompositorProbe& compositor() override { return m_compositor; }
+    HotKeyService& hotKeys() override { return m_hotKeys; }
+
+private:
+    x11::X11InputPassthrough m_passthrough;
+    x11::X11ScrollInjector m_scroll;
+    x11::X11ScreenCapture m_capture;
+    x11::X11ActiveWindow m_active;
+    x11::X11OverlayStacking m_stacking;
+    x11::X11CompositorProbe m_compositor;
+    x11::X11HotKeys m_hotKeys;
+};
+
+bool onX11()
+{
+    auto* app = qGuiApp;
+    return app && QGuiApplication::platformName() == QLatin1String("xcb") &&
+           app->nativeInterface<QNativeInterface::QX11Application>() &&
+           app->nativeInterface<QNativeInterface::QX11Application>()->connection();
+}
 
 } // namespace
 
 std::unique_ptr<Platform> loadBackend()
 {
+    if (onX11())
+        return std::make_unique<X11Platform>();
     return std::make_unique<NullPlatform>();
 }
 

@@ -1,0 +1,307 @@
+#include "X11Services.h"
+
+#include "X11WindowShape.h"
+#include "XcbSupport.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+#include <QWindow>
+
+#include <xcb/shape.h>
+#include <xcb/xtest.h>
+
+#include <syslog.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace quillo::platform::x11 {
+
+namespace {
+
+bool hasExtension(xcb_connection_t* c, xcb_extension_t* extension)
+{
+    const xcb_query_extension_reply_t* data = xcb_get_extension_data(c, extension);
+    return data && data->present;
+}
+
+// The native window of `window`, without creating one as a side effect.
+std::optional<xcb_window_t> nativeWindow(QWindow* window)
+{
+    if (!window || !window->handle())
+        return std::nullopt;
+    return static_cast<xcb_window_t>(window->winId());
+}
+
+bool isOverrideRedirect(xcb_connection_t* c, xcb_window_t window)
+{
+    Reply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
+    return attributes && attributes->override_redirect;
+}
+
+void sendToRoot(xcb_connection_t* c, xcb_window_t window, xcb_atom_t type,
+                std::initializer_list<uint32_t> data)
+{
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = type;
+    int i = 0;
+    for (uint32_t value : data) {
+        if (i < 5)
+            event.data.data32[i++] = value;
+    }
+    xcb_send_event(c, 0, rootWindow(),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&event));
+}
+
+xcb_window_t topLevelOf(xcb_connection_t* c, xcb_window_t window)
+{
+    const xcb_window_t root = rootWindow();
+    for (int depth = 0; depth < 64 && window != XCB_WINDOW_NONE; ++depth) {
+        Reply<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
+        if (!tree)
+            return XCB_WINDOW_NONE;
+        if (tree->parent == root || tree->parent == XCB_WINDOW_NONE)
+            return window;
+        window = tree->parent;
+    }
+    return XCB_WINDOW_NONE;
+}
+
+} // namespace
+
+void X11InputPassthrough::setIgnoresMouseEvents(QWindow* window, bool ignores)
+{
+    if (!window)
+        return;
+    // Keeps Qt's idea of the window (and its event mask) in step.
+    window->setFlag(Qt::WindowTransparentForInput, ignores);
+
+    xcb_connection_t* c = connection();
+    const auto id = nativeWindow(window);
+    if (!c || !id || !hasExtension(c, &xcb_shape_id))
+        return;
+    // Qt restores a rectangle of the size the window had at that moment; the default shape
+    // follows later resizes, and an explicitly empty one is pass-through whatever Qt did.
+    if (ignores) {
+        xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED,
+                             *id, 0, 0, 0, nullptr);
+    } else {
+        xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, *id, 0, 0, XCB_PIXMAP_NONE);
+    }
+    xcb_flush(c);
+}
+
+bool X11ScrollInjector::postScroll(int verticalLines, int horizontalLines)
+{
+    xcb_connection_t* c = connection();
+    if (!c || !hasExtension(c, &xcb_test_id) || (verticalLines == 0 && horizontalLines == 0))
+        return false;
+    // No caller asks for more than a dozen lines; this only bounds a runaway value.
+    constexpr int maxNotches = 120;
+    auto notches = [&](int lines, uint8_t negativeButton, uint8_t positiveButton) {
+        const uint8_t button = lines > 0 ? positiveButton : negativeButton;
+        const int count = std::min(std::abs(lines), maxNotches);
+        for (int i = 0; i < count; ++i) {
+            xcb_test_fake_input(c, XCB_BUTTON_PRESS, button, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0,
+                                0, 0);
+            xcb_test_fake_input(c, XCB_BUTTON_RELEASE, button, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0,
+                                0, 0);
+        }
+    };
+    notches(verticalLines, 4, 5);
+    notches(horizontalLines, 6, 7);
+    xcb_flush(c);
+    return true;
+}
+
+std::optional<QImage> X11ScreenCapture::capture(const QRect& globalRect)
+{
+    if (globalRect.isEmpty())
+        return std::nullopt;
+
+    struct Piece {
+        QRect global;
+        QImage image;
+    };
+    std::vector<Piece> pieces;
+    qreal ratio = 1.0;
+    for (QScreen* screen : QGuiApplication::screens()) {
+        const QRect frame = screen->geometry();
+        const QRect part = globalRect & frame;
+        if (part.isEmpty())
+            continue;
+        const QPixmap grabbed = screen->grabWindow(0, part.x() - frame.x(), part.y() - frame.y(),
+                                                   part.width(), part.height());
+        if (grabbed.isNull())
+            return std::nullopt;
+        ratio = std::max(ratio, grabbed.devicePixelRatio());
+        pieces.push_back({part, grabbed.toImage()});
+    }
+    if (pieces.empty())
+        return std::nullopt;
+    if (pieces.size() == 1 && pieces.front().global == globalRect)
+        return pieces.front().image;
+
+    // Across screens (or partly off them): one image, transparent where no screen is.
+    QImage stitched(globalRect.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    stitched.setDevicePixelRatio(ratio);
+    stitched.fill(Qt::transparent);
+    QPainter painter(&stitched);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (const Piece& piece : pieces)
+        painter.drawImage(QRectF(piece.global.translated(-globalRect.topLeft())), piece.image);
+    painter.end();
+    return stitched;
+}
+
+std::optional<WindowId> X11ActiveWindow::activeWindow()
+{
+    xcb_connection_t* c = connection();
+    if (!c)
+        return std::nullopt;
+    if (ewmhWindowManager()) {
+        const auto active = readCardinal(rootWindow(), atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
+        if (!active || *active == XCB_WINDOW_NONE)
+            return std::nullopt;
+        return WindowId{*active};
+    }
+    // No window manager: whoever holds the input focus is in front.
+    Reply<xcb_get_input_focus_reply_t> focus(
+        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    if (!focus || focus->focus == XCB_WINDOW_NONE || focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT ||
+        focus->focus == rootWindow())
+        return std::nullopt;
+    const xcb_window_t topLevel = topLevelOf(c, focus->focus);
+    if (topLevel == XCB_WINDOW_NONE)
+        return std::nullopt;
+    return WindowId{topLevel};
+}
+
+void X11ActiveWindow::activate(WindowId window)
+{
+    xcb_connection_t* c = connection();
+    if (!c || window.value == 0 || window.value > 0xffffffffu)
+        return;
+    const auto id = static_cast<xcb_window_t>(window.value);
+    if (ewmhWindowManager()) {
+        // Source 2 (a pager): the request stands for the user, so focus stealing prevention
+        // lets it through.
+        sendToRoot(c, id, atom("_NET_ACTIVE_WINDOW"), {2, XCB_CURRENT_TIME, XCB_WINDOW_NONE});
+    } else {
+        const uint32_t above = XCB_STACK_MODE_ABOVE;
+        discardError(xcb_configure_window_checked(c, id, XCB_CONFIG_WINDOW_STACK_MODE, &above));
+        discardError(xcb_set_input_focus_checked(c, XCB_INPUT_FOCUS_PARENT, id, XCB_CURRENT_TIME));
+    }
+    xcb_flush(c);
+}
+
+void X11OverlayStacking::prepareOverlayWindow(QWindow* window)
+{
+    xcb_connection_t* c = connection();
+    if (!c || !window)
+        return;
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    const xcb_atom_t netWmState = atom("_NET_WM_STATE");
+    const std::vector<xcb_atom_t> wanted = {
+        atom("_NET_WM_STATE_ABOVE"), atom("_NET_WM_STATE_STAYS_ON_TOP"),
+        atom("_NET_WM_STATE_SKIP_TASKBAR"), atom("_NET_WM_STATE_SKIP_PAGER")};
+    const uint32_t allDesktops = 0xffffffffu;
+
+    if (window->isVisible() && ewmhWindowManager() && !isOverrideRedirect(c, id)) {
+        // A managed, mapped window changes its state by asking the window manager.
+        constexpr uint32_t add = 1;
+        for (size_t i = 0; i < wanted.size(); i += 2)
+            sendToRoot(c, id, netWmState, {add, wanted[i], wanted[i + 1], 2});
+        sendToRoot(c, id, atom("_NET_WM_DESKTOP"), {allDesktops, 2});
+    } else {
+        // Before mapping the properties are the request; Qt merges its own states into them.
+        auto states = readCardinals(id, netWmState, XCB_ATOM_ATOM);
+        for (xcb_atom_t state : wanted) {
+            if (std::find(states.begin(), states.end(), state) == states.end())
+                states.push_back(state);
+        }
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, netWmState, XCB_ATOM_ATOM, 32,
+                            static_cast<uint32_t>(states.size()), states.data());
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atom("_NET_WM_DESKTOP"),
+                            XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
+    }
+    xcb_flush(c);
+}
+
+void X11OverlayStacking::raiseAndFocus(QWindow* window)
+{
+    if (!window)
+        return;
+    xcb_connection_t* c = connection();
+    const auto id = nativeWindow(window);
+    if (!c || !id || (ewmhWindowManager() && !isOverrideRedirect(c, *id))) {
+        // A managed window: the window manager raises and focuses it on request.
+        window->raise();
+        window->requestActivate();
+        return;
+    }
+    // Nobody else gives an override-redirect window (or any window without a window
+    // manager) the focus: raise it and take the focus, so keys work without a click.
+    const uint32_t above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(c, *id, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    // Fails harmlessly while the window is not viewable yet.
+    discardError(xcb_set_input_focus_checked(c, XCB_INPUT_FOCUS_PARENT, *id, XCB_CURRENT_TIME));
+    xcb_flush(c);
+}
+
+void X11OverlayStacking::setVisibleRegion(QWindow* window, const std::optional<QRegion>& region)
+{
+    setWindowVisibleRegion(window, region);
+}
+
+bool X11CompositorProbe::isCompositing()
+{
+    xcb_connection_t* c = connection();
+    if (!c)
+        return true;
+    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(defaultScreenNumber());
+    const xcb_atom_t selection = atom(name);
+    if (selection == XCB_ATOM_NONE)
+        return false;
+    Reply<xcb_get_selection_owner_reply_t> owner(
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr));
+    return owner && owner->owner != XCB_WINDOW_NONE;
+}
+
+void QtClipboardService::setImage(const QImage& image, QSize)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard || image.isNull())
+        return;
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
+        return;
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("image/png"), png);
+    data->setImageData(image);
+    clipboard->setMimeData(data, QClipboard::Clipboard);
+}
+
+void SyslogSystemLog::log(const QString& line)
+{
+    static const bool opened = [] {
+        openlog("quillo", LOG_PID, LOG_USER);
+        return true;
+    }();
+    Q_UNUSED(opened);
+    syslog(LOG_WARNING, "%s", line.toUtf8().constData());
+}
+
+} // namespace quillo::platform::x11

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "platform/Services.h"
+
+// The X11 realisations of the small platform services. None of them keeps X state between
+// calls, so each is a plain object; the hot key, which does, lives in X11HotKeys.
+
+namespace quillo::platform::x11 {
+
+// An empty input shape while ignoring, the default shape (the whole window) otherwise.
+class X11InputPassthrough final : public InputPassthrough {
+public:
+    void setIgnoresMouseEvents(QWindow* window, bool ignores) override;
+};
+
+// XTest wheel buttons at the pointer's position: 4 up, 5 down, 6 left, 7 right.
+class X11ScrollInjector final : public ScrollInjector {
+public:
+    bool postScroll(int verticalLines, int horizontalLines) override;
+};
+
+// What each screen shows, read through QScreen and stitched across screens.
+class X11ScreenCapture final : public ScreenCapture {
+public:
+    std::optional<QImage> capture(const QRect& globalRect) override;
+};
+
+// _NET_ACTIVE_WINDOW when a window manager keeps it, the input focus otherwise.
+class X11ActiveWindow final : public ActiveWindowService {
+public:
+    std::optional<WindowId> activeWindow() override;
+    void activate(WindowId window) override;
+};
+
+class X11OverlayStacking final : public OverlayStacking {
+public:
+    void prepareOverlayWindow(QWindow* window) override;
+    void raiseAndFocus(QWindow* window) override;
+    void setVisibleRegion(QWindow* window, const std::optional<QRegion>& region) override;
+};
+
+// A compositing manager owns the _NET_WM_CM_S<screen> selection.
+class X11CompositorProbe final : public CompositorProbe {
+public:
+    bool isCompositing() override;
+};
+
+// The image as image/png (and as an image for clients that ask for other formats).
+class QtClipboardService final : public ClipboardService {
+public:
+    void setImage(const QImage& image, QSize pointSize) override;
+};
+
+class SyslogSystemLog final : public SystemLog {
+public:
+    void log(const QString& line) override;
+};
+
+} // namespace quillo::platform::x11

@@ -1,0 +1,347 @@
+# Shared helpers of the end-to-end tests. Every test script starts with
+#
+#   source "$QUILLO_E2E_LIB/common.sh"
+#   e2e_init
+#   e2e_start_xvfb            # its own X server on a free display; exports DISPLAY
+#
+# and then drives the real quillo ($QUILLO_BIN) with xdotool and reads the screen.
+# Every process started through these helpers is ended when the script exits, whatever
+# the outcome. Waiting is always polling with a deadline, never a fixed sleep, so the
+# tests hold on a slow, loaded machine. A script exits 77 to be counted as skipped.
+#
+# Environment (set by ctest, see tests/e2e/CMakeLists.txt):
+#   QUILLO_BIN        the built quillo executable
+#   QUILLO_E2E_TOOLS  folder of the helper programs (grabkey, x11probe, logsink)
+#   QUILLO_E2E_LIB    this folder
+#   QUILLO_E2E_KEEP   when set, a failed test's scratch folder is kept (its path is printed)
+
+set -euo pipefail
+
+E2E_PIDS=()
+E2E_TMP=""
+E2E_LAST_PID=""
+
+e2e_log() { echo "[e2e $(date +%H:%M:%S)] $*" >&2; }
+e2e_fail() {
+    e2e_log "FAIL: $*"
+    exit 1
+}
+e2e_skip() {
+    e2e_log "SKIP: $*"
+    exit 77
+}
+
+# e2e_need COMMAND...: skips the test when a program it needs is not installed.
+e2e_need() {
+    local tool
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null 2>&1 || e2e_skip "$tool is not installed"
+    done
+}
+
+e2e_init() {
+    E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/quillo-e2e.XXXXXX")
+    trap e2e_cleanup EXIT
+    trap 'exit 130' INT TERM
+    # A desktop session of the caller must not leak into the test.
+    unset WAYLAND_DISPLAY XDG_SESSION_TYPE DBUS_SESSION_BUS_ADDRESS SESSION_MANAGER
+    export QT_QPA_PLATFORM=xcb
+    e2e_need xdpyinfo xdotool
+}
+
+e2e_cleanup() {
+    local rc=$?
+    set +e
+    local i pid
+    for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
+        kill -TERM "${E2E_PIDS[i]}" 2>/dev/null
+    done
+    for pid in "${E2E_PIDS[@]}"; do
+        for _ in $(seq 50); do
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill -KILL "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+    done
+    if [[ $rc -ne 0 && $rc -ne 77 && -n "$E2E_TMP" ]]; then
+        local logfile
+        for logfile in "$E2E_TMP"/*.log; do
+            [[ -s "$logfile" ]] || continue
+            echo "---- $(basename "$logfile") (last lines)" >&2
+            tail -n 30 "$logfile" >&2
+        done
+    fi
+    if [[ $rc -ne 0 && $rc -ne 77 && -n "${QUILLO_E2E_KEEP:-}" ]]; then
+        e2e_log "scratch folder kept: $E2E_TMP"
+    elif [[ -n "$E2E_TMP" ]]; then
+        # Under a private /dev the overlay's work folder may still be busy: unmount first.
+        mountpoint -q /dev 2>/dev/null && [[ -n "${E2E_PRIVATE_DEV:-}" ]] && umount -l /dev
+        rm -rf "$E2E_TMP"
+    fi
+    exit "$rc"
+}
+
+# e2e_spawn NAME COMMAND...: starts COMMAND in the background, output in $E2E_TMP/NAME.log;
+# its pid is in E2E_LAST_PID and it is ended at exit.
+e2e_spawn() {
+    local name=$1
+    shift
+    "$@" >"$E2E_TMP/$name.log" 2>&1 </dev/null &
+    E2E_LAST_PID=$!
+    E2E_PIDS+=("$E2E_LAST_PID")
+}
+
+# e2e_stop PID: ends one process started with e2e_spawn and waits for it.
+e2e_stop() {
+    local pid=$1
+    kill -TERM "$pid" 2>/dev/null || return 0
+    for _ in $(seq 100); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+}
+
+# e2e_wait_until SECONDS COMMAND...: polls COMMAND every 0.1 s until it succeeds; returns 1
+# when it has not succeeded by the deadline.
+e2e_wait_until() {
+    local seconds=$1
+    shift
+    local deadline=$((SECONDS + seconds))
+    while true; do
+        if "$@" >/dev/null 2>&1; then
+            return 0
+        fi
+        ((SECONDS < deadline)) || return 1
+        sleep 0.1
+    done
+}
+
+# e2e_start_xvfb [WIDTHxHEIGHTxDEPTH]: an Xvfb of its own, on a display number the server
+# picks itself (-displayfd), so tests can run side by side. White root (-wr): black shows.
+e2e_start_xvfb() {
+    e2e_need Xvfb
+    local screen=${1:-1920x1080x24}
+    local displayFile="$E2E_TMP/display"
+    : >"$displayFile"
+    e2e_spawn xvfb bash -c 'exec Xvfb -displayfd 3 -screen 0 "$1" -wr +extension RANDR \
+        -nolisten tcp -noreset 3>"$2"' xvfb "$screen" "$displayFile"
+    e2e_wait_until 60 test -s "$displayFile" || e2e_fail "Xvfb did not start"
+    export DISPLAY=":$(tr -d '[:space:]' <"$displayFile")"
+    e2e_wait_until 60 xdpyinfo || e2e_fail "Xvfb on $DISPLAY does not answer"
+    e2e_log "Xvfb on $DISPLAY"
+}
+
+# e2e_start_xorg_two_monitors: Xorg with the dummy driver and two RandR monitors,
+# (0,0 1440x900) and (1440,0 1920x1080). Needs root and xserver-xorg-video-dummy.
+e2e_start_xorg_two_monitors() {
+    [[ $(id -u) -eq 0 ]] || e2e_skip "two monitors need Xorg, which needs root"
+    e2e_need Xorg xrandr
+    local driver
+    driver=$(ls /usr/lib/xorg/modules/drivers/dummy_drv.so 2>/dev/null || true)
+    [[ -n "$driver" ]] || e2e_skip "xserver-xorg-video-dummy is not installed"
+    cat >"$E2E_TMP/xorg.conf" <<'EOF'
+Section "Device"
+  Identifier "dummy"
+  Driver "dummy"
+  VideoRam 256000
+EndSection
+Section "Monitor"
+  Identifier "m"
+  HorizSync 5.0-1000.0
+  VertRefresh 5.0-200.0
+EndSection
+Section "Screen"
+  Identifier "s"
+  Device "dummy"
+  Monitor "m"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Virtual 3840 2160
+  EndSubSection
+EndSection
+EOF
+    local displayFile="$E2E_TMP/display"
+    : >"$displayFile"
+    e2e_spawn xorg bash -c 'exec Xorg -displayfd 3 -noreset -nolisten tcp -config "$1" \
+        -logfile "$2" 3>"$3"' xorg "$E2E_TMP/xorg.conf" "$E2E_TMP/xorg-server.txt" "$displayFile"
+    e2e_wait_until 60 test -s "$displayFile" || e2e_fail "Xorg did not start"
+    export DISPLAY=":$(tr -d '[:space:]' <"$displayFile")"
+    e2e_wait_until 60 xdpyinfo || e2e_fail "Xorg on $DISPLAY does not answer"
+    {
+        xrandr --output DUMMY0 --mode 1920x1080 --fb 3360x1080
+        xrandr --setmonitor L 1440/381x900/238+0+0 DUMMY0
+        xrandr --setmonitor R 1920/508x1080/286+1440+0 none
+    } >>"$E2E_TMP/xrandr.log" 2>&1 || e2e_fail "xrandr could not lay out two monitors"
+    [[ $(xrandr --listmonitors | head -1) == "Monitors: 2" ]] ||
+        e2e_fail "expected two monitors: $(xrandr --listmonitors)"
+    # The dummy driver starts with a black root; make it white like Xvfb's -wr.
+    xsetroot -solid white 2>/dev/null || true
+    e2e_log "Xorg with two monitors on $DISPLAY"
+}
+
+# e2e_start_compositor / e2e_stop_compositor: xcompmgr, waiting until it has (or no longer
+# has) the compositing manager selection.
+E2E_COMPOSITOR_PID=""
+e2e_start_compositor() {
+    e2e_need xcompmgr
+    e2e_spawn xcompmgr xcompmgr
+    E2E_COMPOSITOR_PID=$E2E_LAST_PID
+    e2e_wait_until 30 "$QUILLO_E2E_TOOLS/x11probe" compositing ||
+        e2e_fail "xcompmgr did not take the compositing selection"
+}
+e2e_stop_compositor() {
+    [[ -n "$E2E_COMPOSITOR_PID" ]] || return 0
+    e2e_stop "$E2E_COMPOSITOR_PID"
+    E2E_COMPOSITOR_PID=""
+    e2e_wait_until 30 e2e_not "$QUILLO_E2E_TOOLS/x11probe" compositing ||
+        e2e_fail "the compositing selection is still owned"
+}
+e2e_not() { ! "$@"; }
+
+# e2e_fresh_home: HOME and the XDG folders in the scratch folder, empty.
+e2e_fresh_home() {
+    export HOME="$E2E_TMP/home"
+    export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share"
+    export XDG_CACHE_HOME="$HOME/.cache" XDG_STATE_HOME="$HOME/.local/state"
+    export XDG_RUNTIME_DIR="$E2E_TMP/runtime"
+    mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME"
+    mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
+}
+
+# e2e_start_session_bus: a private D-Bus session bus; exports DBUS_SESSION_BUS_ADDRESS.
+e2e_start_session_bus() {
+    e2e_need dbus-daemon
+    local addressFile="$E2E_TMP/bus-address"
+    : >"$addressFile"
+    e2e_spawn dbus bash -c 'exec dbus-daemon --session --nofork --nopidfile \
+        --print-address=3 3>"$1"' dbus "$addressFile"
+    e2e_wait_until 30 test -s "$addressFile" || e2e_fail "dbus-daemon did not start"
+    DBUS_SESSION_BUS_ADDRESS=$(head -1 "$addressFile")
+    export DBUS_SESSION_BUS_ADDRESS
+}
+
+# e2e_start_quillo [ARGS...]: the quillo under test, in the background; pid in QUILLO_PID,
+# output in $E2E_TMP/quillo.log.
+QUILLO_PID=""
+e2e_start_quillo() {
+    [[ -x "${QUILLO_BIN:-}" ]] || e2e_fail "QUILLO_BIN is not an executable: ${QUILLO_BIN:-unset}"
+    e2e_spawn quillo "$QUILLO_BIN" "$@"
+    QUILLO_PID=$E2E_LAST_PID
+}
+
+# e2e_running PID: whether the process is still alive.
+e2e_running() { kill -0 "$1" 2>/dev/null; }
+
+# e2e_find_window --name REGEX | --class REGEX [--visible]: prints the matching window ids.
+e2e_find_window() {
+    local args=()
+    while (($#)); do
+        case $1 in
+        --name | --class | --classname)
+            args+=("$1" "$2")
+            shift 2
+            ;;
+        --visible)
+            args+=(--onlyvisible)
+            shift
+            ;;
+        *) e2e_fail "e2e_find_window: unknown argument $1" ;;
+        esac
+    done
+    xdotool search "${args[@]}" 2>/dev/null
+}
+
+# e2e_wait_window SECONDS ARGS...: waits until e2e_find_window ARGS finds a window and
+# prints the first one's id.
+e2e_wait_window() {
+    local seconds=$1
+    shift
+    e2e_wait_until "$seconds" e2e_find_window "$@" || return 1
+    e2e_find_window "$@" | head -1
+}
+
+# e2e_window_viewable WINDOW: whether the window is mapped and all its ancestors are.
+e2e_window_viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+
+# e2e_window_geometry WINDOW: prints "X Y WIDTH HEIGHT" (absolute, in pixels).
+e2e_window_geometry() {
+    xwininfo -id "$1" | awk '
+        /Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4}
+        /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}'
+}
+
+# e2e_screenshot FILE: what the screen shows, as a PNG.
+e2e_screenshot() {
+    e2e_need import
+    import -window root "$1"
+}
+
+# e2e_pixel X Y [FILE]: prints the colour at (X, Y) as #RRGGBB, from FILE or a fresh
+# screenshot.
+e2e_pixel() {
+    local x=$1 y=$2 file=${3:-}
+    if [[ -z "$file" ]]; then
+        file="$E2E_TMP/pixel-shot.png"
+        e2e_screenshot "$file"
+    fi
+    convert "$file" -crop "1x1+$x+$y" +repage -depth 8 -alpha off txt:- |
+        sed -n 's/.*\(#[0-9A-Fa-f]\{6\}\).*/\1/p' | head -1 | tr 'a-f' 'A-F'
+}
+
+# e2e_colour_close #RRGGBB #RRGGBB [TOLERANCE]: whether each channel differs by at most
+# TOLERANCE (default 8).
+e2e_colour_close() {
+    local a=${1#\#} b=${2#\#} tolerance=${3:-8} i
+    [[ ${#a} -eq 6 && ${#b} -eq 6 ]] || return 1
+    for i in 0 2 4; do
+        local d=$((16#${a:i:2} - 16#${b:i:2}))
+        ((d < 0)) && d=$((-d))
+        ((d <= tolerance)) || return 1
+    done
+}
+
+# e2e_expect_pixel X Y #RRGGBB [TOLERANCE]: waits (up to 20 s) until the screen shows that
+# colour at (X, Y); fails with the colour seen otherwise.
+e2e_expect_pixel() {
+    local x=$1 y=$2 want=$3 tolerance=${4:-8}
+    if ! e2e_wait_until 20 e2e_pixel_is "$x" "$y" "$want" "$tolerance"; then
+        e2e_fail "pixel ($x,$y) is $(e2e_pixel "$x" "$y"), expected $want"
+    fi
+}
+e2e_pixel_is() { e2e_colour_close "$(e2e_pixel "$1" "$2")" "$3" "$4"; }
+
+# e2e_image_size FILE: prints "WIDTH HEIGHT".
+e2e_image_size() { identify -format '%w %h\n' "$1" | head -1; }
+
+# e2e_enter_private_mounts "$@": re-runs the script in a mount namespace of its own
+# (call it first, before e2e_init). Needs root; the test is skipped otherwise.
+e2e_enter_private_mounts() {
+    if [[ -z "${E2E_IN_PRIVATE_MOUNTS:-}" ]]; then
+        [[ $(id -u) -eq 0 ]] || e2e_skip "a private /dev/log needs root"
+        e2e_need unshare
+        E2E_IN_PRIVATE_MOUNTS=1 exec unshare --mount --propagation private bash "$0" "$@"
+    fi
+}
+
+# e2e_start_syslog_sink: inside e2e_enter_private_mounts, a /dev/log of this test only;
+# every syslog(3) message of the processes started afterwards is a line of $E2E_SYSLOG.
+E2E_SYSLOG=""
+e2e_start_syslog_sink() {
+    [[ -n "${E2E_IN_PRIVATE_MOUNTS:-}" ]] || e2e_fail "call e2e_enter_private_mounts first"
+    mkdir -p "$E2E_TMP/dev-upper" "$E2E_TMP/dev-work"
+    mount -t overlay overlay \
+        -o "lowerdir=/dev,upperdir=$E2E_TMP/dev-upper,workdir=$E2E_TMP/dev-work" /dev ||
+        e2e_skip "cannot lay a private /dev over the real one"
+    E2E_PRIVATE_DEV=1
+    E2E_SYSLOG="$E2E_TMP/syslog.txt"
+    : >"$E2E_SYSLOG"
+    e2e_spawn logsink "$QUILLO_E2E_TOOLS/logsink" /dev/log "$E2E_SYSLOG"
+    e2e_wait_until 20 test -S /dev/log || e2e_fail "logsink did not open /dev/log"
+}
+
+# e2e_wait_log SECONDS TEXT: waits until a syslog line contains TEXT (fixed string).
+e2e_wait_log() { e2e_wait_until "$1" grep -qF -- "$2" "$E2E_SYSLOG"; }

@@ -1,0 +1,45 @@
+// Small questions about the X server that the shell tools do not answer.
+//   x11probe compositing   exit 0 when a compositing manager owns _NET_WM_CM_S<screen>
+//   x11probe focus         prints the window holding the input focus (0x...)
+#include <xcb/xcb.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s compositing|focus\n", argv[0]);
+        return 2;
+    }
+    int screenNumber = 0;
+    xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
+    if (xcb_connection_has_error(c)) {
+        std::fprintf(stderr, "cannot connect to the X server\n");
+        return 2;
+    }
+    int status = 2;
+    if (std::strcmp(argv[1], "compositing") == 0) {
+        const std::string name = "_NET_WM_CM_S" + std::to_string(screenNumber);
+        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+            c, xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.c_str()), nullptr);
+        xcb_get_selection_owner_reply_t* owner =
+            atom ? xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr)
+                 : nullptr;
+        status = owner && owner->owner != XCB_WINDOW_NONE ? 0 : 1;
+        std::free(owner);
+        std::free(atom);
+    } else if (std::strcmp(argv[1], "focus") == 0) {
+        xcb_get_input_focus_reply_t* focus =
+            xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+        if (focus) {
+            std::printf("0x%x\n", focus->focus);
+            status = 0;
+        }
+        std::free(focus);
+    }
+    xcb_disconnect(c);
+    return status;
+}
