@@ -199,6 +199,7 @@ public:
                 regrabPending = false;
                 if (!registered)
                     return;
+                qCDebug(lcX11) << "keyboard changed: renewing the hot key grabs";
                 ungrabAll();
                 const int status = grab();
                 if (status != 0)

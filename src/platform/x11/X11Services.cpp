@@ -279,18 +279,28 @@ bool X11CompositorProbe::isCompositing()
     return owner && owner->owner != XCB_WINDOW_NONE;
 }
 
-void QtClipboardService::setImage(const QImage& image, QSize)
+void QtClipboardService::setImage(const QImage& image, QSize pointSize)
 {
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!clipboard || image.isNull())
         return;
+    // A HiDPI capture keeps its pixels; the PNG's resolution says how large the selection
+    // was on the screen, so applications that honour it paste it at that size.
+    QImage stored = image;
+    if (pointSize.width() > 0 && pointSize.height() > 0 && stored.size() != pointSize) {
+        const QImage standard(1, 1, QImage::Format_ARGB32);
+        stored.setDotsPerMeterX(
+            qRound(standard.dotsPerMeterX() * double(stored.width()) / pointSize.width()));
+        stored.setDotsPerMeterY(
+            qRound(standard.dotsPerMeterY() * double(stored.height()) / pointSize.height()));
+    }
     QByteArray png;
     QBuffer buffer(&png);
-    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
+    if (!buffer.open(QIODevice::WriteOnly) || !stored.save(&buffer, "PNG"))
         return;
     auto* data = new QMimeData;
     data->setData(QStringLiteral("image/png"), png);
-    data->setImageData(image);
+    data->setImageData(stored);
     clipboard->setMimeData(data, QClipboard::Clipboard);
 }
 

@@ -190,6 +190,7 @@ private Q_SLOTS:
     void refusalReleasesPartialGrabs();
     void unregisterAndReregister();
     void grabFollowsModifierRemapping();
+    void hotKeySurvivesKeyboardReplacement();
     void unknownKeyIsRefused();
     void waylandSessionHasNoHotKey_data();
     void waylandSessionHasNoHotKey();
@@ -209,7 +210,10 @@ private Q_SLOTS:
 
     void overlayTakesFocusAndStaysOnTop();
 
+    void clipboardOffersPng_data();
     void clipboardOffersPng();
+
+    void systemLogLine();
 
 private:
     void turnLocksOff();
@@ -432,6 +436,25 @@ void TestX11Backend::grabFollowsModifierRemapping()
     QTRY_COMPARE(presses, 1);
     QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Num_Lock")}));
     QTRY_COMPARE(pointerState() & xMod3, 0);
+}
+
+void TestX11Backend::hotKeySurvivesKeyboardReplacement()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("setxkbmap")).isEmpty())
+        QSKIP("setxkbmap is not installed");
+    X11HotKeys hotKeys;
+    int presses = 0;
+    hotKeys.installHandler([&] { ++presses; });
+    QCOMPARE(hotKeys.registerHotKey(keyG, carbonShift | carbonCommand), 0);
+
+    // A new keymap (as when the user switches layouts): the grabs are renewed, not lost.
+    QVERIFY(run(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), QStringLiteral("us")}));
+    QTest::qWait(0);
+    QTRY_COMPARE(grabState(gKeycode, {uint16_t(xShift | xMod4 | xMod2)}),
+                 QStringLiteral("refused 10"));
+    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Num_Lock")}));
+    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("super+shift+g")}));
+    QTRY_COMPARE(presses, 1);
 }
 
 void TestX11Backend::unknownKeyIsRefused()
@@ -789,15 +812,27 @@ void TestX11Backend::overlayTakesFocusAndStaysOnTop()
     QCOMPARE(children[count - 1], id); // last child = top of the stack
 }
 
+void TestX11Backend::clipboardOffersPng_data()
+{
+    QTest::addColumn<QSize>("pixels");
+    QTest::addColumn<QSize>("points");
+    QTest::addColumn<int>("resolutionFactor"); // of the PNG, against a 1:1 image
+    QTest::newRow("1:1") << QSize(37, 23) << QSize(37, 23) << 1;
+    QTest::newRow("HiDPI capture keeps its pixels") << QSize(74, 46) << QSize(37, 23) << 2;
+}
+
 void TestX11Backend::clipboardOffersPng()
 {
+    QFETCH(QSize, pixels);
+    QFETCH(QSize, points);
+    QFETCH(int, resolutionFactor);
     if (QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty())
         QSKIP("xclip is not installed");
-    QImage image(37, 23, QImage::Format_ARGB32);
+    QImage image(pixels, QImage::Format_ARGB32);
     image.fill(QColor(200, 30, 40));
-    image.setPixelColor(36, 22, QColor(10, 20, 250));
+    image.setPixelColor(pixels.width() - 1, pixels.height() - 1, QColor(10, 20, 250));
     QtClipboardService clipboard;
-    clipboard.setImage(image, QSize(37, 23));
+    clipboard.setImage(image, points);
 
     auto read = [](const QString& target) {
         QProcess xclip;
@@ -814,9 +849,28 @@ void TestX11Backend::clipboardOffersPng()
     const QByteArray targets = read(QStringLiteral("TARGETS"));
     QVERIFY2(targets.contains("image/png"), targets.constData());
     const QImage pasted = QImage::fromData(read(QStringLiteral("image/png")), "PNG");
-    QCOMPARE(pasted.size(), QSize(37, 23));
+    QCOMPARE(pasted.size(), pixels);
     QCOMPARE(pasted.pixelColor(0, 0), QColor(200, 30, 40));
-    QCOMPARE(pasted.pixelColor(36, 22), QColor(10, 20, 250));
+    QCOMPARE(pasted.pixelColor(pixels.width() - 1, pixels.height() - 1), QColor(10, 20, 250));
+    const QImage standard(1, 1, QImage::Format_ARGB32);
+    QVERIFY(qAbs(pasted.dotsPerMeterX() - resolutionFactor * standard.dotsPerMeterX()) <= 1);
+}
+
+void TestX11Backend::systemLogLine()
+{
+    // Set by x11_backend.sh --syslog, which gives the test a /dev/log of its own.
+    const QString sink = qEnvironmentVariable("QUILLO_E2E_SYSLOG");
+    if (sink.isEmpty())
+        QSKIP("no private system log (run with --syslog)");
+    SyslogSystemLog log;
+    log.log(QStringLiteral("RegisterEventHotKey failed: 10"));
+    auto lines = [&] {
+        QFile file(sink);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    QTRY_VERIFY(lines().contains(QStringLiteral("RegisterEventHotKey failed: 10")));
+    QVERIFY(lines().contains(QStringLiteral("quillo[%1]: RegisterEventHotKey failed: 10\n")
+                                 .arg(QCoreApplication::applicationPid())));
 }
 
 QTEST_MAIN(TestX11Backend)
