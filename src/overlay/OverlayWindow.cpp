@@ -17,7 +17,7 @@ OverlayWindow::OverlayWindow(const QRect& frame, QWidget* parent)
     setAutoFillBackground(false);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
-    setWindowTitle(QStringLiteral("Quillo"));
+    setWindowTitle(QStringLiteral("quillo-overlay"));
     setGeometry(frame);
 }
 

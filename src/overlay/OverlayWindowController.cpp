@@ -1,0 +1,201 @@
+#include "OverlayWindowController.h"
+
+#include "CanvasView.h"
+#include "OverlayInkRegion.h"
+#include "OverlayWindow.h"
+#include "PointerToolbarController.h"
+#include "VirtualFrame.h"
+#include "platform/Platform.h"
+
+#include <QEvent>
+#include <QImage>
+#include <QWindow>
+
+namespace quillo {
+
+OverlayWindowController::OverlayWindowController(const AppConfig& config)
+{
+    const QRect frame = virtualFrame();
+    m_window = new OverlayWindow(frame);
+    m_canvas = new CanvasView(QRectF(0, 0, frame.width(), frame.height()), config, m_window);
+    m_canvas->setGeometry(0, 0, frame.width(), frame.height());
+
+    const QPointer<OverlayWindowController> self(this);
+    m_canvas->onDismiss = [self] {
+        if (self)
+            self->dismiss();
+    };
+    m_canvas->onPointerModeChanged = [self](bool on) {
+        if (self)
+            self->pointerModeChanged(on);
+    };
+    m_window->onWillClose = [self] {
+        if (self)
+            self->windowWillClose();
+    };
+    m_window->setContent(m_canvas);
+    m_canvas->installEventFilter(this);
+}
+
+OverlayWindowController::~OverlayWindowController()
+{
+    m_pointerToolbar.reset();
+    if (CanvasView* canvas = m_canvas.data()) {
+        canvas->removeEventFilter(this);
+        canvas->onDismiss = nullptr;
+        canvas->onPointerModeChanged = nullptr;
+    }
+    if (OverlayWindow* window = m_window.data()) {
+        window->onWillClose = nullptr;
+        window->hide();
+        // The last call into us often comes from the canvas's own key or mouse handler.
+        window->deleteLater();
+    }
+}
+
+CanvasView* OverlayWindowController::canvas() const
+{
+    return m_canvas;
+}
+
+QWidget* OverlayWindowController::window() const
+{
+    return m_window;
+}
+
+QWindow* OverlayWindowController::windowHandle() const
+{
+    return m_window ? m_window->windowHandle() : nullptr;
+}
+
+void OverlayWindowController::show()
+{
+    OverlayWindow* window = m_window.data();
+    CanvasView* canvas = m_canvas.data();
+    if (!window || !canvas)
+        return;
+    auto& platform = platform::current();
+    // Before anything of ours comes forward.
+    m_previousApplication = platform.activeWindow().activeWindow();
+
+    const QRect frame = virtualFrame();
+    if (!platform.compositor().isCompositing()) {
+        // Nothing would blend the window's transparent parts with the desktop: lay a
+        // picture of it under the ink. Once shown, the screen holds our own window.
+        if (!window->isVisible() || !window->frozenBackground())
+            window->setFrozenBackground(platform.screenCapture().capture(frame));
+    } else {
+        window->setFrozenBackground(std::nullopt);
+    }
+    window->setGeometry(frame);
+    canvas->setGeometry(0, 0, frame.width(), frame.height());
+
+    window->winId();
+    QWindow* handle = windowHandle();
+    platform.overlayStacking().prepareOverlayWindow(handle);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    platform.overlayStacking().raiseAndFocus(handle);
+    canvas->setFocus(Qt::ActiveWindowFocusReason);
+    window->update();
+}
+
+void OverlayWindowController::dismiss()
+{
+    m_pointerToolbar.reset();
+    if (m_window) {
+        showWholeWindow();
+        m_window->hide();
+    }
+    // The callback usually drops this controller: run a copy and touch nothing after it.
+    if (auto callback = onClose)
+        callback();
+}
+
+void OverlayWindowController::windowWillClose()
+{
+    if (auto callback = onClose)
+        callback();
+}
+
+void OverlayWindowController::showPointerToolbar()
+{
+    if (!m_pointerToolbar)
+        m_pointerToolbar = std::make_unique<PointerToolbarController>(m_canvas);
+    m_pointerToolbar->showIn(virtualFrame());
+}
+
+void OverlayWindowController::pointerModeChanged(bool on)
+{
+    auto& platform = platform::current();
+    if (on) {
+        showPointerToolbar();
+        if (m_previousApplication)
+            platform.activeWindow().activate(*m_previousApplication);
+        if (!platform.compositor().isCompositing())
+            updateVisibleRegion();
+        // Activation may restack the other window; keep ours above it.
+        if (m_window)
+            m_window->raise();
+        if (m_pointerToolbar && m_pointerToolbar->panel())
+            m_pointerToolbar->panel()->raise();
+        return;
+    }
+    m_pointerToolbar.reset();
+    if (!m_window)
+        return;
+    showWholeWindow();
+    QWindow* handle = windowHandle();
+    platform.inputPassthrough().setIgnoresMouseEvents(handle, false);
+    m_window->raise();
+    m_window->activateWindow();
+    platform.overlayStacking().raiseAndFocus(handle);
+    m_canvas->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void OverlayWindowController::updateVisibleRegion()
+{
+    if (!m_window || !m_canvas)
+        return;
+    // The canvas draws no toolbar in pointer mode: what it paints now is the ink alone.
+    m_renderingForRegion = true;
+    const QImage rendering = m_window->renderContentOnly();
+    m_renderingForRegion = false;
+    const QRegion region = inkRegion(rendering).translated(m_canvas->pos());
+    if (m_visibleRegion == region)
+        return;
+    m_visibleRegion = region;
+    platform::current().overlayStacking().setVisibleRegion(windowHandle(), region);
+}
+
+void OverlayWindowController::showWholeWindow()
+{
+    m_regionUpdatePending = false;
+    if (!m_visibleRegion)
+        return;
+    m_visibleRegion.reset();
+    platform::current().overlayStacking().setVisibleRegion(windowHandle(), std::nullopt);
+}
+
+bool OverlayWindowController::eventFilter(QObject* watched, QEvent* event)
+{
+    // While the window shows only the ink, follow every repaint of the canvas (undo, clear,
+    // hide, a fading laser trail) once the repaint is done.
+    if (watched == m_canvas && event->type() == QEvent::Paint && m_visibleRegion &&
+        !m_renderingForRegion && !m_regionUpdatePending) {
+        m_regionUpdatePending = true;
+        const QPointer<OverlayWindowController> self(this);
+        platform::current().timers().singleShot(0, this, [self] {
+            OverlayWindowController* controller = self.data();
+            if (!controller || !controller->m_regionUpdatePending)
+                return;
+            controller->m_regionUpdatePending = false;
+            if (controller->m_visibleRegion)
+                controller->updateVisibleRegion();
+        });
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace quillo

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "platform/Services.h"
+#include "settings/AppConfig.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QRegion>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+namespace quillo {
+
+class CanvasView;
+class OverlayWindow;
+class PointerToolbarController;
+
+// One showing of the overlay: builds the window over all screens with its canvas, shows
+// and hides it, switches pointer mode's floating toolbar and hands the focus to the window
+// that was active before. The application makes a new one for every showing.
+class OverlayWindowController : public QObject {
+    Q_OBJECT
+
+public:
+    explicit OverlayWindowController(const AppConfig& config);
+    ~OverlayWindowController() override;
+
+    CanvasView* canvas() const;
+    QWidget* window() const;
+    // Called when the overlay is dismissed or its window closes.
+    std::function<void()> onClose;
+
+    void show();
+    void dismiss();
+    void showPointerToolbar();
+
+    PointerToolbarController* pointerToolbar() const { return m_pointerToolbar.get(); }
+    const std::optional<platform::WindowId>& previousApplication() const
+    {
+        return m_previousApplication;
+    }
+    // Without a compositor in pointer mode: what the window shows (the ink), else nullopt.
+    const std::optional<QRegion>& visibleRegion() const { return m_visibleRegion; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void windowWillClose();
+    void pointerModeChanged(bool on);
+    void updateVisibleRegion();
+    void showWholeWindow();
+    QWindow* windowHandle() const;
+
+    QPointer<OverlayWindow> m_window;
+    QPointer<CanvasView> m_canvas;
+    std::unique_ptr<PointerToolbarController> m_pointerToolbar;
+    std::optional<platform::WindowId> m_previousApplication;
+    std::optional<QRegion> m_visibleRegion;
+    bool m_regionUpdatePending = false;
+    bool m_renderingForRegion = false;
+};
+
+} // namespace quillo

@@ -1,0 +1,73 @@
+# Helpers of the overlay's end-to-end tests; sourced after common.sh.
+# Every script takes: OVERLAY_APP EVENTWINDOW. OVERLAY_APP is a program that shows the
+# overlay on the global hot key (Shift+Super+G) and prints "ready" once it listens.
+
+OVERLAY_APP=$1
+EVENTWINDOW=$2
+SHOTS_DIR=""
+
+# overlay_start_app: the overlay program, waiting until its hot key is registered.
+overlay_start_app() {
+    e2e_spawn app "$OVERLAY_APP"
+    APP_PID=$E2E_LAST_PID
+    e2e_wait_until 30 grep -q '^ready' "$E2E_TMP/app.log" ||
+        e2e_fail "the overlay program did not get ready"
+}
+
+# overlay_start_below X Y W H RRGGBB [RRGGBB]: the window standing for the application
+# below the overlay; its button presses are lines of $BELOW_LOG.
+overlay_start_below() {
+    e2e_spawn below "$EVENTWINDOW" "$@"
+    BELOW_LOG="$E2E_TMP/below.log"
+    e2e_wait_until 20 grep -q '^ready' "$BELOW_LOG" || e2e_fail "the window below did not map"
+}
+
+overlay_presses() { grep -c "^press $1 " "$BELOW_LOG" || true; }
+
+# overlay_show: presses the hot key and waits until the overlay window is on screen;
+# its id in OVERLAY_WIN.
+overlay_show() {
+    xdotool key super+shift+g
+    OVERLAY_WIN=$(e2e_wait_window 20 --name '^quillo-overlay$') ||
+        { xwininfo -root -tree >&2; e2e_fail "no overlay window appeared"; }
+    e2e_wait_until 20 e2e_window_viewable "$OVERLAY_WIN" || e2e_fail "the overlay is not mapped"
+}
+
+overlay_gone() { ! e2e_window_viewable "$OVERLAY_WIN"; }
+
+# overlay_panel: waits for the floating toolbar of pointer mode; its id in PANEL_WIN.
+overlay_panel() {
+    PANEL_WIN=$(e2e_wait_window 20 --name '^quillo-pointer-toolbar$') ||
+        e2e_fail "no floating toolbar appeared"
+    e2e_wait_until 20 e2e_window_viewable "$PANEL_WIN" || e2e_fail "the floating toolbar is not mapped"
+}
+
+# overlay_drag X1 Y1 X2 Y2: a left-button drag in small steps, as a hand would make it.
+overlay_drag() {
+    local x1=$1 y1=$2 x2=$3 y2=$4 i steps=24
+    xdotool mousemove "$x1" "$y1" mousedown 1
+    for ((i = 1; i <= steps; i++)); do
+        xdotool mousemove $((x1 + (x2 - x1) * i / steps)) $((y1 + (y2 - y1) * i / steps))
+    done
+    xdotool mouseup 1
+}
+
+# overlay_keep_shot NAME: keeps a screenshot for a person to look at when asked to
+# (QUILLO_E2E_SHOTS=folder).
+overlay_keep_shot() {
+    [[ -n "${QUILLO_E2E_SHOTS:-}" ]] || return 0
+    mkdir -p "$QUILLO_E2E_SHOTS"
+    e2e_screenshot "$QUILLO_E2E_SHOTS/$1.png"
+}
+
+# overlay_expect_not_pixel X Y #RRGGBB: the screen does not show that colour there.
+overlay_expect_not_pixel() {
+    local seen
+    seen=$(e2e_pixel "$1" "$2")
+    ! e2e_colour_close "$seen" "$3" 24 || e2e_fail "pixel ($1,$2) is $seen, expected anything else"
+}
+
+# The default first pen: system red, light appearance.
+RED="#FF3B30"
+WHITE="#FFFFFF"
+BLACK="#000000"

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# The overlay over one screen with a compositor: one override-redirect window over the
+# whole screen that takes the keyboard at once, ink where the mouse dragged, transparent
+# elsewhere, gone with Esc, and a new showing starts clean.
+source "$QUILLO_E2E_LIB/common.sh"
+source "$(dirname "$0")/overlay_common.sh"
+
+e2e_init
+e2e_need import convert xwininfo
+e2e_fresh_home
+e2e_start_xvfb 1920x1080x24
+e2e_start_compositor
+BLUE="#3366CC"
+overlay_start_below 100 100 1000 700 3366cc
+overlay_start_app
+e2e_expect_pixel 600 500 "$BLUE"
+root=$(e2e_pixel 50 50) # what the compositor paints for the bare root
+
+overlay_show
+read -r x y w h < <(e2e_window_geometry "$OVERLAY_WIN")
+[[ "$x $y $w $h" == "0 0 1920 1080" ]] || e2e_fail "overlay geometry $x $y $w $h"
+xwininfo -id "$OVERLAY_WIN" | grep -q 'Override Redirect State: yes' ||
+    e2e_fail "the overlay is not override-redirect"
+# Keys reach the canvas without a click: X's input focus is on the overlay.
+focus=$("$QUILLO_E2E_TOOLS/x11probe" focus)
+((focus == OVERLAY_WIN)) || e2e_fail "focus is on $focus, not the overlay $OVERLAY_WIN"
+
+# Transparent where nothing is drawn: the window below and the root show through.
+e2e_expect_pixel 600 500 "$BLUE"
+e2e_expect_pixel 50 50 "$root"
+
+overlay_drag 300 300 800 300
+e2e_expect_pixel 550 300 "$RED" 40
+e2e_expect_pixel 550 330 "$BLUE"
+overlay_keep_shot overlay_ink
+
+# Esc ends the annotation: the window goes, the ink with it.
+xdotool key Escape
+e2e_wait_until 20 overlay_gone || e2e_fail "Esc did not take the overlay down"
+e2e_wait_until 20 grep -q '^closed' "$E2E_TMP/app.log" || e2e_fail "no close was reported"
+e2e_expect_pixel 550 300 "$BLUE"
+
+# A new showing has no ink of the last one.
+overlay_show
+e2e_expect_pixel 550 300 "$BLUE"
+# The hot key again takes it down.
+xdotool key super+shift+g
+e2e_wait_until 20 overlay_gone || e2e_fail "the hot key did not take the overlay down"
+e2e_log "ok"

@@ -1,0 +1,404 @@
+#include "OverlayTestSupport.h"
+
+#include "overlay/CanvasView.h"
+#include "overlay/OverlayInkRegion.h"
+#include "overlay/OverlayWindow.h"
+#include "overlay/OverlayWindowController.h"
+#include "overlay/PointerToolbarController.h"
+#include "overlay/PointerToolbarView.h"
+#include "overlay/VirtualFrame.h"
+#include "platform/fake/FakePlatform.h"
+
+#include <QPainter>
+#include <QTest>
+#include <QWindow>
+
+#include <memory>
+
+using namespace quillo;
+using platform::WindowId;
+
+namespace {
+
+QPointF centreOf(const PointerToolbarView* view, const QString& label)
+{
+    for (const auto& item : view->items())
+        if (item.label == label)
+            return item.rect.center();
+    return {};
+}
+
+// A short horizontal pen stroke on the canvas.
+void drawStroke(CanvasView* canvas, QPointF from, QPointF to)
+{
+    QList<QPointF> points;
+    for (int i = 0; i <= 10; ++i)
+        points.push_back(from + (to - from) * (i / 10.0));
+    drag(canvas, points);
+}
+
+} // namespace
+
+class TestOverlayWindow : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void virtualFrameIsTheUnionOfScreens_data();
+    void virtualFrameIsTheUnionOfScreens();
+    void windowCoversAllScreensAboveEverything();
+    void showRemembersTheActiveWindowAndTakesTheKeyboard();
+    void dismissHidesAndReportsTheClose();
+    void closingTheWindowReportsTheClose();
+    void dismissInPointerModeRemovesTheFloatingToolbar();
+    void pointerModeHandsTheMouseToThePreviousWindowAndBack();
+    void pointerModeWithoutPreviousWindowActivatesNothing();
+    void callbacksDoNothingOnceTheControllerIsGone();
+    void droppingTheControllerFromItsOwnCloseIsSafe();
+    void newShowingStartsOutsidePointerMode();
+    void withoutCompositorTheDesktopIsLaidUnderTheInk();
+    void withCompositorNothingIsCaptured();
+    void withoutCompositorPointerModeShowsOnlyTheInk();
+    void inkRegionCoversWhatIsPainted();
+
+private:
+    std::unique_ptr<PrivateHome> m_home;
+    std::unique_ptr<platform::fake::FakePlatform> m_fp;
+};
+
+void TestOverlayWindow::init()
+{
+    m_home = std::make_unique<PrivateHome>();
+    m_fp = std::make_unique<platform::fake::FakePlatform>();
+}
+
+void TestOverlayWindow::cleanup()
+{
+    runDeferredDeletes();
+    m_fp.reset();
+    m_home.reset();
+}
+
+void TestOverlayWindow::virtualFrameIsTheUnionOfScreens_data()
+{
+    QTest::addColumn<QList<QRect>>("screens");
+    QTest::addColumn<QRect>("frame");
+    QTest::newRow("none") << QList<QRect>{} << QRect();
+    QTest::newRow("one") << QList<QRect>{{0, 0, 1920, 1080}} << QRect(0, 0, 1920, 1080);
+    QTest::newRow("side by side") << QList<QRect>{{0, 0, 1440, 900}, {1440, 0, 1920, 1080}}
+                                  << QRect(0, 0, 3360, 1080);
+    QTest::newRow("left of the main screen")
+        << QList<QRect>{{0, 0, 1440, 900}, {-1920, 0, 1920, 1080}} << QRect(-1920, 0, 3360, 1080);
+    QTest::newRow("above, offset")
+        << QList<QRect>{{0, 0, 1920, 1080}, {200, -900, 1440, 900}} << QRect(0, -900, 1920, 1980);
+    QTest::newRow("three with a gap")
+        << QList<QRect>{{0, 0, 800, 600}, {1000, 0, 800, 600}, {0, 600, 800, 600}}
+        << QRect(0, 0, 1800, 1200);
+}
+
+void TestOverlayWindow::virtualFrameIsTheUnionOfScreens()
+{
+    QFETCH(QList<QRect>, screens);
+    QFETCH(QRect, frame);
+    QCOMPARE(virtualFrameOf(screens), frame);
+}
+
+void TestOverlayWindow::windowCoversAllScreensAboveEverything()
+{
+    OverlayWindowController controller{AppConfig{}};
+    QWidget* window = controller.window();
+    QVERIFY(window);
+    QVERIFY(window->isWindow());
+    const Qt::WindowFlags flags = window->windowFlags();
+    QVERIFY(flags.testFlag(Qt::FramelessWindowHint));
+    QVERIFY(flags.testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(flags.testFlag(Qt::X11BypassWindowManagerHint));
+    QVERIFY(window->testAttribute(Qt::WA_TranslucentBackground));
+    QVERIFY(!window->testAttribute(Qt::WA_QuitOnClose));
+    QCOMPARE(controller.canvas()->window(), window);
+
+    controller.show();
+    QCOMPARE(window->geometry(), virtualFrame());
+    QCOMPARE(controller.canvas()->geometry(), QRect(QPoint(0, 0), virtualFrame().size()));
+}
+
+void TestOverlayWindow::showRemembersTheActiveWindowAndTakesTheKeyboard()
+{
+    m_fp->windows.active = WindowId{42};
+    OverlayWindowController controller{AppConfig{}};
+    controller.show();
+    QCOMPARE(controller.previousApplication(), std::optional<WindowId>(WindowId{42}));
+    QWindow* handle = controller.window()->windowHandle();
+    QVERIFY(handle);
+    QCOMPARE(m_fp->stacking.prepared.size(), size_t(1));
+    QCOMPARE(m_fp->stacking.prepared.back(), QPointer<QWindow>(handle));
+    QCOMPARE(m_fp->stacking.raised.size(), size_t(1));
+    QCOMPARE(m_fp->stacking.raised.back(), QPointer<QWindow>(handle));
+    QVERIFY(controller.window()->isVisible());
+    // Keys go to the canvas without a click.
+    QCOMPARE(controller.window()->focusWidget(), controller.canvas());
+    QVERIFY(m_fp->windows.activated.empty());
+}
+
+void TestOverlayWindow::dismissHidesAndReportsTheClose()
+{
+    OverlayWindowController controller{AppConfig{}};
+    int closes = 0;
+    controller.onClose = [&] {
+        ++closes;
+    };
+    controller.show();
+    m_fp->windows.active = WindowId{7};
+    controller.dismiss();
+    QVERIFY(!controller.window()->isVisible());
+    QCOMPARE(closes, 1);
+    // Nothing is handed back on dismissal.
+    QVERIFY(m_fp->windows.activated.empty());
+
+    // Without a close callback dismissing still hides.
+    OverlayWindowController bare{AppConfig{}};
+    bare.show();
+    bare.dismiss();
+    QVERIFY(!bare.window()->isVisible());
+}
+
+void TestOverlayWindow::closingTheWindowReportsTheClose()
+{
+    OverlayWindowController controller{AppConfig{}};
+    int closes = 0;
+    controller.onClose = [&] {
+        ++closes;
+    };
+    controller.show();
+    QVERIFY(controller.window()->close());
+    QCOMPARE(closes, 1);
+}
+
+void TestOverlayWindow::dismissInPointerModeRemovesTheFloatingToolbar()
+{
+    OverlayWindowController controller{AppConfig{}};
+    controller.show();
+    controller.canvas()->togglePointerMode();
+    QVERIFY(controller.pointerToolbar());
+    QPointer<QWidget> panel = controller.pointerToolbar()->panel();
+    QVERIFY(isShown(panel));
+
+    controller.dismiss();
+    QVERIFY(!controller.pointerToolbar());
+    QVERIFY(!isShown(panel));
+    runDeferredDeletes();
+    QVERIFY(!panel);
+}
+
+void TestOverlayWindow::pointerModeHandsTheMouseToThePreviousWindowAndBack()
+{
+    m_fp->windows.active = WindowId{99};
+    OverlayWindowController controller{AppConfig{}};
+    controller.show();
+    QWindow* handle = controller.window()->windowHandle();
+    CanvasView* canvas = controller.canvas();
+
+    canvas->togglePointerMode();
+    QVERIFY(canvas->pointerMode());
+    QCOMPARE(m_fp->windows.activated.size(), size_t(1));
+    QCOMPARE(m_fp->windows.activated.back(), WindowId{99});
+    QVERIFY(m_fp->passthrough.ignoring);
+    QVERIFY(controller.pointerToolbar());
+    QWidget* panel = controller.pointerToolbar()->panel();
+    QVERIFY(panel->isVisible());
+    QCOMPARE(panel->geometry(), PointerToolbarController::frameIn(virtualFrame(), panel->size()));
+    QVERIFY(panel->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    QVERIFY(panel->windowFlags().testFlag(Qt::X11BypassWindowManagerHint));
+    QVERIFY(panel->testAttribute(Qt::WA_ShowWithoutActivating));
+
+    const size_t raisedBefore = m_fp->stacking.raised.size();
+    canvas->togglePointerMode();
+    QVERIFY(!controller.pointerToolbar());
+    QVERIFY(!m_fp->passthrough.ignoring);
+    QCOMPARE(m_fp->passthrough.calls.back().first, QPointer<QWindow>(handle));
+    QCOMPARE(m_fp->stacking.raised.size(), raisedBefore + 1);
+    QCOMPARE(m_fp->stacking.raised.back(), QPointer<QWindow>(handle));
+    QCOMPARE(controller.window()->focusWidget(), canvas);
+    // Only the way into pointer mode hands the focus away.
+    QCOMPARE(m_fp->windows.activated.size(), size_t(1));
+
+    // A tool picked anywhere ends pointer mode the same way.
+    canvas->togglePointerMode();
+    QVERIFY(controller.pointerToolbar());
+    canvas->selectEraser();
+    QVERIFY(!controller.pointerToolbar());
+    QVERIFY(!m_fp->passthrough.ignoring);
+}
+
+void TestOverlayWindow::pointerModeWithoutPreviousWindowActivatesNothing()
+{
+    OverlayWindowController controller{AppConfig{}};
+    controller.show();
+    controller.canvas()->togglePointerMode();
+    QVERIFY(controller.pointerToolbar());
+    QVERIFY(m_fp->windows.activated.empty());
+}
+
+void TestOverlayWindow::callbacksDoNothingOnceTheControllerIsGone()
+{
+    auto controller = std::make_unique<OverlayWindowController>(AppConfig{});
+    int closes = 0;
+    controller->onClose = [&] {
+        ++closes;
+    };
+    controller->show();
+    CanvasView* canvas = controller->canvas();
+    QVERIFY(canvas->onDismiss && canvas->onPointerModeChanged);
+    const std::function<void()> dismiss = canvas->onDismiss;
+    const std::function<void(bool)> pointerModeChanged = canvas->onPointerModeChanged;
+
+    controller.reset();
+    dismiss();
+    pointerModeChanged(true);
+    pointerModeChanged(false);
+    QCOMPARE(closes, 0);
+    QVERIFY(m_fp->windows.activated.empty());
+}
+
+void TestOverlayWindow::droppingTheControllerFromItsOwnCloseIsSafe()
+{
+    // As the application does: the close callback drops the controller while the click
+    // that ended the overlay is still being handled by the floating toolbar.
+    auto controller = std::make_unique<OverlayWindowController>(AppConfig{});
+    QPointer<QWidget> window = controller->window();
+    int closes = 0;
+    controller->onClose = [&] {
+        ++closes;
+        controller.reset();
+    };
+    controller->show();
+    controller->canvas()->togglePointerMode();
+    auto* view = controller->pointerToolbar()->toolbarView();
+    view->rebuildItems(QRectF(view->rect()));
+    click(view, centreOf(view, QStringLiteral("完成")));
+    QCOMPARE(closes, 1);
+    QVERIFY(!controller);
+    QVERIFY(window);
+    QVERIFY(!isShown(window));
+    runDeferredDeletes();
+    QVERIFY(!window);
+}
+
+void TestOverlayWindow::newShowingStartsOutsidePointerMode()
+{
+    auto first = std::make_unique<OverlayWindowController>(AppConfig{});
+    first->show();
+    first->canvas()->togglePointerMode();
+    QPointer<QWidget> panel = first->pointerToolbar()->panel();
+    first->dismiss();
+    first.reset();
+    runDeferredDeletes();
+    QVERIFY(!panel);
+
+    OverlayWindowController second{AppConfig{}};
+    second.show();
+    QVERIFY(!second.canvas()->pointerMode());
+    QVERIFY(!second.pointerToolbar());
+}
+
+void TestOverlayWindow::withoutCompositorTheDesktopIsLaidUnderTheInk()
+{
+    m_fp->compositorProbe.compositing = false;
+    OverlayWindowController controller{AppConfig{}};
+    controller.show();
+    QCOMPARE(m_fp->capture.requests, QList<QRect>{virtualFrame()});
+
+    drawStroke(controller.canvas(), QPointF(100, 100), QPointF(300, 100));
+    const QImage shot = controller.window()->grab().toImage();
+    // Away from the ink: the captured desktop, opaque.
+    QCOMPARE(shot.pixelColor(50, 400), m_fp->capture.fillColor);
+    // On the ink: the pen's colour (pen 0 is red), not the desktop.
+    const QColor ink = shot.pixelColor(200, 100);
+    QCOMPARE(ink.alpha(), 255);
+    QVERIFY2(ink.red() > 200 && ink.blue() < 120, qPrintable(ink.name()));
+
+    // Showing again while up keeps the first picture: the screen now shows our window.
+    controller.show();
+    QCOMPARE(m_fp->capture.requests.size(), 1);
+}
+
+void TestOverlayWindow::withCompositorNothingIsCaptured()
+{
+    OverlayWindowController controller{AppConfig{}};
+    controller.show();
+    QVERIFY(m_fp->capture.requests.isEmpty());
+    const QImage shot = controller.window()->grab().toImage();
+    QCOMPARE(shot.pixelColor(50, 400).alpha(), 0);
+    controller.canvas()->togglePointerMode();
+    QVERIFY(m_fp->stacking.visibleRegions.empty());
+}
+
+void TestOverlayWindow::withoutCompositorPointerModeShowsOnlyTheInk()
+{
+    m_fp->compositorProbe.compositing = false;
+    OverlayWindowController controller{AppConfig{}};
+    controller.show();
+    CanvasView* canvas = controller.canvas();
+    QWindow* handle = controller.window()->windowHandle();
+    drawStroke(canvas, QPointF(100, 100), QPointF(300, 100));
+
+    canvas->togglePointerMode();
+    QVERIFY(!m_fp->stacking.visibleRegions.empty());
+    const auto& [window, region] = m_fp->stacking.visibleRegions.back();
+    QCOMPARE(window, QPointer<QWindow>(handle));
+    QVERIFY(region.has_value());
+    QVERIFY(region->contains(QPoint(200, 100)));
+    QVERIFY(region->contains(QPoint(100, 100)));
+    QVERIFY(!region->contains(QPoint(200, 140)));
+    QVERIFY(!region->contains(QPoint(500, 500)));
+    // The canvas toolbar is hidden in pointer mode; the floating one is a window of its own.
+    const QRect frame = virtualFrame();
+    QVERIFY(!region->contains(QPoint(frame.width() - 40, frame.height() - 40)));
+
+    // Clearing from the floating toolbar leaves nothing to show once the canvas repainted.
+    auto* view = controller.pointerToolbar()->toolbarView();
+    view->rebuildItems(QRectF(view->rect()));
+    click(view, centreOf(view, QStringLiteral("4 清空")));
+    QCoreApplication::processEvents(); // the window is exposed: repaints reach the screen
+    canvas->repaint();
+    m_fp->time.advance(0);
+    QVERIFY(controller.visibleRegion().has_value());
+    QVERIFY(controller.visibleRegion()->isEmpty());
+    QVERIFY(m_fp->stacking.visibleRegions.back().second->isEmpty());
+
+    // Leaving pointer mode shows the whole window again.
+    canvas->selectPen(0);
+    QCOMPARE(m_fp->stacking.visibleRegions.back().second, std::optional<QRegion>());
+    QVERIFY(!controller.visibleRegion());
+}
+
+void TestOverlayWindow::inkRegionCoversWhatIsPainted()
+{
+    QImage empty(200, 100, QImage::Format_ARGB32_Premultiplied);
+    empty.fill(Qt::transparent);
+    QVERIFY(inkRegion(empty).isEmpty());
+
+    QImage dot = empty;
+    {
+        QPainter p(&dot);
+        p.fillRect(QRect(50, 20, 3, 3), QColor(255, 0, 0, 10)); // faint still counts
+    }
+    const QRegion region = inkRegion(dot, 4);
+    QVERIFY(region.contains(QPoint(51, 21)));
+    QVERIFY(region.boundingRect().width() <= 8);
+    QVERIFY(!region.contains(QPoint(60, 21)));
+
+    // At a pixel ratio of 2 the region is in logical pixels.
+    QImage hidpi(400, 200, QImage::Format_ARGB32_Premultiplied);
+    hidpi.fill(Qt::transparent);
+    hidpi.setPixel(300, 150, qRgba(0, 0, 255, 255));
+    hidpi.setDevicePixelRatio(2);
+    const QRegion logical = inkRegion(hidpi, 4);
+    QVERIFY(logical.contains(QPoint(150, 75)));
+    QVERIFY(!logical.contains(QPoint(300, 150)));
+}
+
+QTEST_MAIN(TestOverlayWindow)
+#include "tst_OverlayWindow.moc"
