@@ -12,10 +12,8 @@
 
 namespace quillo::updater {
 
-FeedFetcher::FeedFetcher(QObject* parent)
-    : QObject(parent), m_manager(new QNetworkAccessManager(this))
+FeedFetcher::FeedFetcher(QObject* parent) : QObject(parent)
 {
-    m_manager->setAutoDeleteReplies(false);
 }
 
 FeedFetcher::~FeedFetcher()
@@ -32,28 +30,18 @@ void FeedFetcher::fetch(const QUrl& url, std::function<void(FetchResult)> done)
         fail(QStringLiteral("更新源地址无效：只接受 https 地址。"));
         return;
     }
-    m_currentUrl = url;
     m_redirects = 0;
-    m_body.clear();
 
+    // Checks are a day apart: nothing is gained by keeping connections, and a connection
+    // the server has dropped in the meantime must not answer the next check.
+    if (m_manager)
+        m_manager->deleteLater();
+    m_manager = new QNetworkAccessManager(this);
     // A proxy has no business seeing requests to this machine.
     m_manager->setProxy(isLoopbackHost(url.host()) ? QNetworkProxy(QNetworkProxy::NoProxy)
                                                    : QNetworkProxy());
 
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setMaximumRedirectsAllowed(maxRedirects);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                         QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Quillo update check"));
-    request.setRawHeader("Accept", "application/json");
-
-    m_reply = m_manager->get(request);
-    connect(m_reply, &QNetworkReply::redirected, this, &FeedFetcher::onRedirected);
-    connect(m_reply, &QNetworkReply::readyRead, this, &FeedFetcher::onReadyRead);
-    connect(m_reply, &QNetworkReply::finished, this, &FeedFetcher::onFinished);
+    startRequest(url);
     m_timeout = platform::current().timers().start(
         timeoutSeconds, false, this, [this] { fail(QStringLiteral("连接更新服务器超时。")); });
 }
@@ -63,13 +51,32 @@ bool FeedFetcher::isBusy() const
     return !m_reply.isNull();
 }
 
+void FeedFetcher::startRequest(const QUrl& url)
+{
+    QNetworkRequest request(url);
+    // Redirects are followed here, so each hop is checked before anything is sent there.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                         QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Quillo update check"));
+    request.setRawHeader("Accept", "application/json");
+
+    m_currentUrl = url;
+    m_body.clear();
+    m_reply = m_manager->get(request);
+    connect(m_reply, &QNetworkReply::readyRead, this, &FeedFetcher::onReadyRead);
+    connect(m_reply, &QNetworkReply::finished, this, &FeedFetcher::onFinished);
+}
+
 void FeedFetcher::cancel()
 {
     m_done = nullptr;
     dropReply();
 }
 
-void FeedFetcher::onRedirected(const QUrl& target)
+void FeedFetcher::followRedirect(const QUrl& target)
 {
     const QUrl next = m_currentUrl.resolved(target);
     if (++m_redirects > maxRedirects) {
@@ -81,9 +88,12 @@ void FeedFetcher::onRedirected(const QUrl& target)
         fail(QStringLiteral("更新服务器把请求转到了不安全的地址，已拒绝。"));
         return;
     }
-    m_currentUrl = next;
-    m_body.clear();
-    Q_EMIT m_reply->redirectAllowed();
+    if (QNetworkReply* previous = m_reply) {
+        m_reply = nullptr;
+        previous->disconnect(this);
+        previous->deleteLater();
+    }
+    startRequest(next);
 }
 
 void FeedFetcher::onReadyRead()
@@ -109,13 +119,17 @@ void FeedFetcher::onFinished()
         return;
     const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QNetworkReply::NetworkError error = m_reply->error();
-    if (error == QNetworkReply::TooManyRedirectsError) {
-        fail(QStringLiteral("更新服务器的重定向次数过多。"));
+    const QVariant target = m_reply->attribute(QNetworkRequest::RedirectionTargetAttribute);
+    if (status >= 300 && status < 400 && target.isValid()) {
+        followRedirect(target.toUrl());
     } else if (status >= 300) {
         fail(QStringLiteral("更新服务器返回了错误（HTTP %1）。").arg(status));
     } else if (error != QNetworkReply::NoError) {
         qCDebug(lcUpdates) << "feed request failed:" << m_reply->errorString();
         fail(QStringLiteral("无法连接更新服务器（%1）。").arg(m_reply->errorString()));
+    } else if (status < 200) {
+        // Qt can end a reply without any status line; that is no answer either.
+        fail(QStringLiteral("更新服务器没有给出有效的回答。"));
     } else {
         const QByteArray body = m_body;
         finish(body);

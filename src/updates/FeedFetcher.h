@@ -24,7 +24,8 @@ struct FetchError {
 using FetchResult = std::variant<QByteArray, FetchError>;
 
 // Fetches one small document over https (or loopback http) with a size limit, a
-// timeout and checked redirects. Certificate errors are never ignored.
+// timeout (for the whole chain) and redirects checked hop by hop. Certificate errors are never
+// ignored.
 class FeedFetcher final : public QObject {
     Q_OBJECT
 public:
@@ -42,14 +43,15 @@ public:
     bool isBusy() const;
 
 private:
-    void onRedirected(const QUrl& target);
+    void startRequest(const QUrl& url);
+    void followRedirect(const QUrl& target);
     void onReadyRead();
     void onFinished();
     void fail(const QString& reason);
     void finish(FetchResult result);
     void dropReply();
 
-    QNetworkAccessManager* m_manager;
+    QNetworkAccessManager* m_manager = nullptr;
     QPointer<QNetworkReply> m_reply;
     QUrl m_currentUrl;
     int m_redirects = 0;

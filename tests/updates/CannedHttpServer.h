@@ -37,8 +37,8 @@ public:
     {
         return "HTTP/1.1 " + QByteArray::number(status) +
                " Canned\r\nContent-Type: " + contentType +
-               "\r\nContent-Length: " + QByteArray::number(body.size()) +
-               "\r\nConnection: close\r\n" + extraHeaders + "\r\n" + body;
+               "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n" + extraHeaders +
+               "\r\n" + body;
     }
     static QByteArray redirect(const QByteArray& location)
     {
@@ -65,26 +65,35 @@ private:
             auto* buffer = new QByteArray;
             QObject::connect(socket, &QObject::destroyed, this, [buffer] { delete buffer; });
             QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
-                *buffer += socket->readAll();
-                const qsizetype end = buffer->indexOf("\r\n\r\n");
-                if (end < 0)
-                    return;
-                const QList<QByteArray> requestLine =
-                    buffer->left(buffer->indexOf("\r\n")).split(' ');
-                const QString path =
-                    requestLine.size() > 1 ? QString::fromLatin1(requestLine[1]) : QString();
-                buffer->clear();
-                m_requests.push_back(path);
-                const auto it = m_answers.constFind(path);
-                if (it == m_answers.constEnd()) {
-                    socket->write(response(404, "not here", "text/plain"));
-                    socket->disconnectFromHost();
-                } else if (!it->hang) {
-                    socket->write(it->raw);
-                    socket->disconnectFromHost();
-                }
-            });
+            QObject::connect(socket, &QTcpSocket::readyRead, this,
+                             [this, socket, buffer] { serve(socket, *buffer); });
+        }
+    }
+
+    // Answers every complete request in `buffer`; connections stay open between requests
+    // unless an answer says otherwise.
+    void serve(QTcpSocket* socket, QByteArray& buffer)
+    {
+        buffer += socket->readAll();
+        for (;;) {
+            const qsizetype end = buffer.indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            const QList<QByteArray> requestLine = buffer.left(buffer.indexOf("\r\n")).split(' ');
+            const QString path =
+                requestLine.size() > 1 ? QString::fromLatin1(requestLine[1]) : QString();
+            buffer.remove(0, end + 4);
+            m_requests.push_back(path);
+            const auto it = m_answers.constFind(path);
+            const QByteArray raw =
+                it == m_answers.constEnd() ? response(404, "not here", "text/plain") : it->raw;
+            if (it != m_answers.constEnd() && it->hang)
+                return;
+            socket->write(raw);
+            if (raw.contains("\r\nConnection: close\r\n")) {
+                socket->disconnectFromHost();
+                return;
+            }
         }
     }
 

@@ -161,6 +161,11 @@ private Q_SLOTS:
         QTest::newRow("relative redirect")
             << CannedHttpServer::redirect("/next.json") << false << "2.1"
             << QStringLiteral("Quillo 2.1 现已推出") << "1.0";
+        QTest::newRow("longest redirect chain")
+            << CannedHttpServer::redirect("/b") << false << "2.1"
+            << QStringLiteral("Quillo 2.1 现已推出") << "1.0";
+        QTest::newRow("redirect chain too long")
+            << CannedHttpServer::redirect("/a") << false << "" << failed << "重定向次数过多";
         QTest::newRow("redirect loop") << CannedHttpServer::redirect("{base}/feed.json") << false
                                        << "" << failed << "重定向次数过多";
     }
@@ -178,6 +183,9 @@ private Q_SLOTS:
             env.server.answer(QStringLiteral("/feed.json"),
                               QByteArray(answer).replace("{base}", env.base().toUtf8()));
         env.server.answer(QStringLiteral("/next.json"), ok(feed("2.1")));
+        env.server.answer(QStringLiteral("/a"), CannedHttpServer::redirect("/b"));
+        env.server.answer(QStringLiteral("/b"), CannedHttpServer::redirect("/c"));
+        env.server.answer(QStringLiteral("/c"), CannedHttpServer::redirect("/next.json"));
         env.makeUpdater();
 
         // A scheduled check while Quillo is in the background: announced gently or not at all.
