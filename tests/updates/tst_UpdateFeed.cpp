@@ -15,39 +15,44 @@ private Q_SLOTS:
         QTest::addColumn<QString>("notes");
         QTest::addColumn<QString>("date");
         QTest::newRow("complete")
-            << QByteArray(R"({"version": "1.2.0", "url": "https://example.org/r/1.2.0",
-                             "notes": "修复若干问题", "date": "2026-12-01"})")
+            << QByteArray("{\"version\": \"1.2.0\", \"url\": \"https://example.org/r/1.2.0\", "
+                          "\"notes\": \"修复若干问题\", \"date\": \"2026-12-01\"}")
             << "1.2.0" << QUrl("https://example.org/r/1.2.0") << QString::fromUtf8("修复若干问题")
             << "2026-12-01";
         QTest::newRow("required members only")
-            << QByteArray(R"({"version": "3", "url": "https://example.org/"})") << "3"
+            << QByteArray("{\"version\": \"3\", \"url\": \"https://example.org/\"}") << "3"
             << QUrl("https://example.org/") << ""
             << "";
         QTest::newRow("null optionals, unknown member")
-            << QByteArray(R"({"version": "1.0", "url": "https://example.org/", "notes": null,
-                             "date": null, "channel": 7})")
+            << QByteArray("{\"version\": \"1.0\", \"url\": \"https://example.org/\", \"notes\": "
+                          "null, \"date\": null, \"channel\": 7}")
             << "1.0" << QUrl("https://example.org/") << ""
             << "";
         QTest::newRow("loopback http page")
-            << QByteArray(R"({"version": "1.0", "url": "http://127.0.0.1:8080/r"})") << "1.0"
+            << QByteArray("{\"version\": \"1.0\", \"url\": \"http://127.0.0.1:8080/r\"}") << "1.0"
             << QUrl("http://127.0.0.1:8080/r") << ""
             << "";
         QTest::newRow("markup stays text")
-            << QByteArray(R"({"version": "1.0", "url": "https://example.org/",
-                             "notes": "<b>bold</b>"})")
+            << QByteArray("{\"version\": \"1.0\", \"url\": \"https://example.org/\", \"notes\": "
+                          "\"<b>bold</b>\"}")
             << "1.0" << QUrl("https://example.org/") << "<b>bold</b>"
             << "";
     }
     void validFeed()
     {
         QFETCH(QByteArray, body);
+        QFETCH(QString, version);
+        QFETCH(QUrl, page);
+        QFETCH(QString, notes);
+        QFETCH(QString, date);
         const FeedResult result = parseFeed(body);
-        const auto* item = std::get_if<UpdateItem>(&result);
-        QVERIFY2(item, qPrintable(std::get<FeedError>(result).reason));
-        QTEST(item->displayVersionString, "version");
-        QTEST(item->releasePage, "page");
-        QTEST(item->notes, "notes");
-        QTEST(item->date, "date");
+        if (const auto* error = std::get_if<FeedError>(&result))
+            QFAIL(qPrintable(error->reason));
+        const UpdateItem item = std::get<UpdateItem>(result);
+        QCOMPARE(item.displayVersionString, version);
+        QCOMPARE(item.releasePage, page);
+        QCOMPARE(item.notes, notes);
+        QCOMPARE(item.date, date);
     }
 
     void badFeed_data()
@@ -61,41 +66,41 @@ private Q_SLOTS:
         QTest::newRow("empty body") << QByteArray() << unreadable;
         QTest::newRow("not JSON") << QByteArray("<html>Welcome</html>") << unreadable;
         QTest::newRow("truncated")
-            << QByteArray(R"({"version": "1.0", "url": "https:)") << unreadable;
-        QTest::newRow("array") << QByteArray(R"(["1.0", "https://example.org/"])") << unreadable;
-        QTest::newRow("string") << QByteArray(R"("1.0")") << unreadable;
+            << QByteArray("{\"version\": \"1.0\", \"url\": \"https:") << unreadable;
+        QTest::newRow("array") << QByteArray("[\"1.0\", \"https://example.org/\"]") << unreadable;
+        QTest::newRow("string") << QByteArray("\"1.0\"") << unreadable;
         QTest::newRow("no version")
-            << QByteArray(R"({"url": "https://example.org/"})") << badVersion;
+            << QByteArray("{\"url\": \"https://example.org/\"}") << badVersion;
         QTest::newRow("numeric version")
-            << QByteArray(R"({"version": 2.0, "url": "https://example.org/"})") << badVersion;
+            << QByteArray("{\"version\": 2.0, \"url\": \"https://example.org/\"}") << badVersion;
         QTest::newRow("version not dotted numbers")
-            << QByteArray(R"({"version": "2.0-beta", "url": "https://example.org/"})")
+            << QByteArray("{\"version\": \"2.0-beta\", \"url\": \"https://example.org/\"}")
             << badVersion;
-        QTest::newRow("no url") << QByteArray(R"({"version": "2.0"})") << badPage;
+        QTest::newRow("no url") << QByteArray("{\"version\": \"2.0\"}") << badPage;
         QTest::newRow("url not text")
-            << QByteArray(R"({"version": "2.0", "url": ["x"]})") << badPage;
+            << QByteArray("{\"version\": \"2.0\", \"url\": [\"x\"]}") << badPage;
         QTest::newRow("plain http page")
-            << QByteArray(R"({"version": "2.0", "url": "http://example.org/"})") << badPage;
+            << QByteArray("{\"version\": \"2.0\", \"url\": \"http://example.org/\"}") << badPage;
         QTest::newRow("script page")
-            << QByteArray(R"J({"version": "2.0", "url": "javascript:alert(1)"})J") << badPage;
+            << QByteArray("{\"version\": \"2.0\", \"url\": \"javascript:alert(1)\"}") << badPage;
         QTest::newRow("file page")
-            << QByteArray(R"({"version": "2.0", "url": "file:///etc/passwd"})") << badPage;
+            << QByteArray("{\"version\": \"2.0\", \"url\": \"file:///etc/passwd\"}") << badPage;
         QTest::newRow("relative page")
-            << QByteArray(R"({"version": "2.0", "url": "/r/2.0"})") << badPage;
+            << QByteArray("{\"version\": \"2.0\", \"url\": \"/r/2.0\"}") << badPage;
         QTest::newRow("notes not text")
-            << QByteArray(R"({"version": "2.0", "url": "https://example.org/", "notes": 5})")
+            << QByteArray("{\"version\": \"2.0\", \"url\": \"https://example.org/\", \"notes\": 5}")
             << badShape;
         QTest::newRow("date not text")
-            << QByteArray(R"({"version": "2.0", "url": "https://example.org/", "date": {}})")
+            << QByteArray("{\"version\": \"2.0\", \"url\": \"https://example.org/\", \"date\": {}}")
             << badShape;
     }
     void badFeed()
     {
         QFETCH(QByteArray, body);
+        QFETCH(QString, reason);
         const FeedResult result = parseFeed(body);
-        const auto* error = std::get_if<FeedError>(&result);
-        QVERIFY(error);
-        QTEST(error->reason, "reason");
+        QVERIFY(std::holds_alternative<FeedError>(result));
+        QCOMPARE(std::get<FeedError>(result).reason, reason);
     }
 
     void allowedUrls_data()
