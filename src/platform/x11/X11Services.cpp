@@ -13,6 +13,7 @@
 #include <QWindow>
 
 #include <xcb/shape.h>
+#include <xcb/xcbext.h>
 #include <xcb/xtest.h>
 
 #include <syslog.h>
@@ -78,6 +79,36 @@ xcb_window_t topLevelOf(xcb_connection_t* c, xcb_window_t window)
     return XCB_WINDOW_NONE;
 }
 
+xcb_extension_t xinputExtension = {"XInputExtension", 0};
+
+// A press on one of our windows (a drag in progress) grabs the pointer for us, and while
+// that grab holds, wheel buttons come back to us whatever lies under the pointer. Qt
+// selects XInput 2 events, so its implicit grab is an XInput 2 one: the core ungrab does
+// not end it, XIUngrabDevice on the master pointer does. Neither fails when we hold no grab.
+void releasePointerGrab(xcb_connection_t* c)
+{
+    xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
+    if (!hasExtension(c, &xinputExtension))
+        return;
+    struct {
+        uint8_t majorOpcode; // filled in by xcb
+        uint8_t minorOpcode; // filled in by xcb
+        uint16_t length;     // filled in by xcb
+        uint32_t time;
+        uint16_t deviceId;
+        uint16_t pad;
+    } request{0, 0, 0, XCB_CURRENT_TIME, 2 /* the virtual core pointer */, 0};
+    static_assert(sizeof(request) == 12);
+    constexpr uint8_t xiUngrabDevice = 52;
+    static const xcb_protocol_request_t protocol = {2, &xinputExtension, xiUngrabDevice, 1};
+    iovec parts[4];
+    parts[2].iov_base = &request;
+    parts[2].iov_len = sizeof(request);
+    parts[3].iov_base = nullptr;
+    parts[3].iov_len = 0;
+    xcb_send_request(c, 0, parts + 2, &protocol);
+}
+
 } // namespace
 
 void X11InputPassthrough::setIgnoresMouseEvents(QWindow* window, bool ignores)
@@ -119,6 +150,7 @@ bool X11ScrollInjector::postScroll(int verticalLines, int horizontalLines)
                                 0, 0);
         }
     };
+    releasePointerGrab(c);
     notches(verticalLines, 4, 5);
     notches(horizontalLines, 6, 7);
     xcb_flush(c);

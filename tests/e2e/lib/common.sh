@@ -52,17 +52,10 @@ e2e_init() {
 e2e_cleanup() {
     local rc=$?
     set +e
-    local i pid
+    # Last started first, each gone before the next: clients end before their X server.
+    local i
     for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
-        kill -TERM "${E2E_PIDS[i]}" 2>/dev/null
-    done
-    for pid in "${E2E_PIDS[@]}"; do
-        for _ in $(seq 50); do
-            kill -0 "$pid" 2>/dev/null || break
-            sleep 0.1
-        done
-        kill -KILL "$pid" 2>/dev/null
-        wait "$pid" 2>/dev/null
+        e2e_stop "${E2E_PIDS[i]}"
     done
     if [[ $rc -ne 0 && $rc -ne 77 && -n "$E2E_TMP" ]]; then
         local logfile

@@ -125,6 +125,8 @@ public:
     }
     QList<QPoint> wheelDeltas;
     QList<int> keys;
+    bool pressed = false;
+    bool released = false;
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -135,6 +137,8 @@ protected:
     }
     void wheelEvent(QWheelEvent* event) override { wheelDeltas << event->angleDelta(); }
     void keyPressEvent(QKeyEvent* event) override { keys << event->key(); }
+    void mousePressEvent(QMouseEvent*) override { pressed = true; }
+    void mouseReleaseEvent(QMouseEvent*) override { released = true; }
 
 private:
     QColor m_left;
@@ -501,21 +505,25 @@ void TestX11Backend::waylandSessionHasNoHotKey()
 void TestX11Backend::scrollReachesWindowBelow_data()
 {
     QTest::addColumn<bool>("passthrough");
+    QTest::addColumn<bool>("buttonHeld"); // a drag on the overlay is in progress
     QTest::addColumn<int>("vertical");
     QTest::addColumn<int>("horizontal");
     QTest::addColumn<QList<QPoint>>("deltas");
 
     // Button 5 (content moves down) arrives in Qt as a negative angle delta.
-    QTest::newRow("one line down") << true << 1 << 0 << QList<QPoint>{{0, -120}};
-    QTest::newRow("two lines up") << true << -2 << 0 << QList<QPoint>{{0, 120}, {0, 120}};
-    QTest::newRow("right") << true << 0 << 1 << QList<QPoint>{{-120, 0}};
-    QTest::newRow("left") << true << 0 << -1 << QList<QPoint>{{120, 0}};
-    QTest::newRow("overlay taking input") << false << 1 << 0 << QList<QPoint>{{0, -120}};
+    QTest::newRow("one line down") << true << false << 1 << 0 << QList<QPoint>{{0, -120}};
+    QTest::newRow("two lines up") << true << false << -2 << 0 << QList<QPoint>{{0, 120}, {0, 120}};
+    QTest::newRow("right") << true << false << 0 << 1 << QList<QPoint>{{-120, 0}};
+    QTest::newRow("left") << true << false << 0 << -1 << QList<QPoint>{{120, 0}};
+    // The press that started the drag grabbed the pointer for the overlay.
+    QTest::newRow("during a drag") << true << true << -1 << 0 << QList<QPoint>{{0, 120}};
+    QTest::newRow("overlay taking input") << false << false << 1 << 0 << QList<QPoint>{{0, -120}};
 }
 
 void TestX11Backend::scrollReachesWindowBelow()
 {
     QFETCH(bool, passthrough);
+    QFETCH(bool, buttonHeld);
     QFETCH(int, vertical);
     QFETCH(int, horizontal);
     QFETCH(QList<QPoint>, deltas);
@@ -528,6 +536,14 @@ void TestX11Backend::scrollReachesWindowBelow()
     placeWindow(overlay, area, true);
     QVERIFY(QTest::qWaitForWindowExposed(&overlay));
     warpPointer(area.center());
+    auto release = qScopeGuard([&] {
+        if (buttonHeld)
+            xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    });
+    if (buttonHeld) {
+        QVERIFY(xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
+        QTRY_VERIFY(overlay.pressed);
+    }
 
     X11InputPassthrough passthroughService;
     passthroughService.setIgnoresMouseEvents(&overlay, passthrough);
@@ -546,6 +562,12 @@ void TestX11Backend::scrollReachesWindowBelow()
     overlay.wheelDeltas.clear();
     QVERIFY(injector.postScroll(-1, 0));
     QTRY_COMPARE(overlay.wheelDeltas, (QList<QPoint>{{0, 120}}));
+    if (buttonHeld) {
+        // The drag goes on: the overlay still sees the button come up.
+        QVERIFY(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+        QTRY_VERIFY(overlay.released);
+        buttonHeld = false;
+    }
 }
 
 void TestX11Backend::inputShapeFollowsResize()
