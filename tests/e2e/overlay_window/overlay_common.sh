@@ -1,17 +1,36 @@
 # Helpers of the overlay's end-to-end tests; sourced after common.sh.
-# Every script takes: OVERLAY_APP EVENTWINDOW. OVERLAY_APP is a program that shows the
-# overlay on the global hot key (Shift+Super+G) and prints "ready" once it listens.
+# Every script takes: OVERLAY_APP EVENTWINDOW. OVERLAY_APP is the real quillo, or the
+# overlay driver of this folder (which prints "ready" once its hot key is registered).
+# Either shows the overlay on the global hot key (Shift+Super+G).
 
 OVERLAY_APP=$1
 EVENTWINDOW=$2
-SHOTS_DIR=""
+
+overlay_is_quillo() { [[ $(basename "$OVERLAY_APP") == quillo ]]; }
 
 # overlay_start_app: the overlay program, waiting until its hot key is registered.
 overlay_start_app() {
     e2e_spawn app "$OVERLAY_APP"
     APP_PID=$E2E_LAST_PID
-    e2e_wait_until 30 grep -q '^ready' "$E2E_TMP/app.log" ||
-        e2e_fail "the overlay program did not get ready"
+    if overlay_is_quillo; then
+        # Without a tray the settings window opens at launch, once the hot key is
+        # registered. Put it where no test looks.
+        local settings
+        settings=$(e2e_wait_window 30 --classname '^quillo$') ||
+            e2e_fail "quillo did not open its window"
+        e2e_wait_until 20 e2e_window_viewable "$settings" || e2e_fail "quillo's window is not mapped"
+        xdotool windowmove "$settings" 1300 20
+        e2e_wait_until 20 overlay_window_at "$settings" 1300 20 ||
+            e2e_fail "quillo's window did not move"
+    else
+        e2e_wait_until 30 grep -q '^ready' "$E2E_TMP/app.log" ||
+            e2e_fail "the overlay program did not get ready"
+    fi
+}
+overlay_window_at() {
+    local x y w h
+    read -r x y w h < <(e2e_window_geometry "$1")
+    [[ $x == "$2" && $y == "$3" ]]
 }
 
 # overlay_start_below X Y W H RRGGBB [RRGGBB]: the window standing for the application

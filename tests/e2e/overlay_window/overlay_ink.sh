@@ -37,7 +37,8 @@ overlay_keep_shot overlay_ink
 # Esc ends the annotation: the window goes, the ink with it.
 xdotool key Escape
 e2e_wait_until 20 overlay_gone || e2e_fail "Esc did not take the overlay down"
-e2e_wait_until 20 grep -q '^closed' "$E2E_TMP/app.log" || e2e_fail "no close was reported"
+overlay_is_quillo || e2e_wait_until 20 grep -q '^closed' "$E2E_TMP/app.log" ||
+    e2e_fail "no close was reported"
 e2e_expect_pixel 550 300 "$BLUE"
 
 # A new showing has no ink of the last one.
