@@ -76,7 +76,7 @@ void CanvasInkLayer::paintStrokes(const QList<InkStroke>& strokes, qsizetype fro
         const InkStroke& stroke = strokes[i];
         if (clip && !stroke.paintBounds().intersects(within))
             continue;
-        stroke.draw(painter, 0);
+        stroke.draw(painter, 0, {}, clip ? within : QRectF());
     }
 }
 

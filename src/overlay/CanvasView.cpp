@@ -464,9 +464,9 @@ void CanvasView::paintRegion(QPainter& painter, const QRegion& region)
             if (!stroke.paintBounds().intersects(area))
                 continue;
             if (stroke.isLaser())
-                stroke.draw(painter, now, L * stroke.pen.alpha);
+                stroke.draw(painter, now, L * stroke.pen.alpha, area);
             else
-                stroke.draw(painter, now);
+                stroke.draw(painter, now, {}, area);
         }
         // The shared opacity moved since the trail was last painted whole: bring the rest
         // of it along.
@@ -478,9 +478,9 @@ void CanvasView::paintRegion(QPainter& painter, const QRegion& region)
         }
         if (currentStroke && currentStroke->paintBounds().intersects(area)) {
             if (currentStroke->isLaser())
-                currentStroke->draw(painter, now, currentStroke->pen.alpha);
+                currentStroke->draw(painter, now, currentStroke->pen.alpha, area);
             else
-                currentStroke->draw(painter, now);
+                currentStroke->draw(painter, now, {}, area);
         }
     }
     drawSnapshotSelection(painter);

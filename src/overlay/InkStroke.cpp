@@ -47,23 +47,58 @@ QRectF pointBounds(const QList<QPointF>& points, qsizetype from)
 
 } // namespace
 
-QPainterPath InkStroke::linePath(const QList<QPointF>& points)
+QPainterPath InkStroke::linePath(const QList<QPointF>& points, const QRectF& within, double reach)
 {
     QPainterPath path;
-    if (points.isEmpty())
-        return path;
-    path.moveTo(points[0]);
     const qsizetype n = points.size();
-    for (qsizetype i = 1; i + 1 < n; ++i) {
-        const QPointF mid = (points[i] + points[i + 1]) / 2;
-        path.cubicTo(points[i], points[i], mid);
+    if (n == 0)
+        return path;
+    if (!within.isValid()) {
+        path.moveTo(points[0]);
+        for (qsizetype i = 1; i + 1 < n; ++i)
+            path.cubicTo(points[i], points[i], (points[i] + points[i + 1]) / 2);
+        if (n >= 2)
+            path.lineTo(points[n - 1]);
+        return path;
     }
-    if (n >= 2)
+
+    // Segment k runs from start to end, pulled toward its control point (the sample).
+    // A segment paints only within its control triangle grown by the reach; where a run
+    // of kept segments is cut, the cap and the join it replaces both lie within half the
+    // width of the cut point, which belongs to a segment that cannot reach `within`.
+    const QRectF area = within.adjusted(-reach, -reach, reach, reach);
+    auto touches = [&area](QPointF a, QPointF b, QPointF c) {
+        const double minX = std::min({a.x(), b.x(), c.x()});
+        const double maxX = std::max({a.x(), b.x(), c.x()});
+        const double minY = std::min({a.y(), b.y(), c.y()});
+        const double maxY = std::max({a.y(), b.y(), c.y()});
+        return maxX >= area.left() && minX <= area.right() && maxY >= area.top() &&
+               minY <= area.bottom();
+    };
+    bool open = false;
+    QPointF start = points[0];
+    for (qsizetype i = 1; i + 1 < n; ++i) {
+        const QPointF end = (points[i] + points[i + 1]) / 2;
+        if (touches(start, points[i], end)) {
+            if (!open)
+                path.moveTo(start);
+            path.cubicTo(points[i], points[i], end);
+            open = true;
+        } else {
+            open = false;
+        }
+        start = end;
+    }
+    if (n >= 2 && touches(start, start, points[n - 1])) {
+        if (!open)
+            path.moveTo(start);
         path.lineTo(points[n - 1]);
+    }
     return path;
 }
 
-void InkStroke::draw(QPainter& painter, double at_, std::optional<double> overrideAlpha) const
+void InkStroke::draw(QPainter& painter, double at_, std::optional<double> overrideAlpha,
+                     const QRectF& within) const
 {
     if (points.isEmpty())
         return;
@@ -94,7 +129,9 @@ void InkStroke::draw(QPainter& painter, double at_, std::optional<double> overri
         return;
     }
 
-    const QPainterPath path = linePath(points);
+    const QPainterPath path = linePath(points, within, paintReach());
+    if (path.isEmpty())
+        return;
     if (!laser) {
         strokePath(painter, path, w, at(pen.color, a));
     } else {

@@ -23,12 +23,17 @@ struct InkStroke {
 
     bool isLaser() const { return lifetime.has_value(); }
 
-    // Paints into `painter`, leaving its pen and brush as it set them.
-    void draw(QPainter& painter, double at, std::optional<double> overrideAlpha = {}) const;
+    // Paints into `painter`, leaving its pen and brush as it set them. With `within`, only
+    // the pieces of a line that can reach that rectangle are stroked: the same pixels there,
+    // for a fraction of the work when the painter is clipped to it.
+    void draw(QPainter& painter, double at, std::optional<double> overrideAlpha = {},
+              const QRectF& within = QRectF()) const;
 
     // The smoothed line through the samples: midpoints joined by curves pulled toward
-    // each interior sample.
-    static QPainterPath linePath(const QList<QPointF>& points);
+    // each interior sample. With `within` (and a reach), only the segments whose paint can
+    // touch it, each run of them as a subpath of its own.
+    static QPainterPath linePath(const QList<QPointF>& points, const QRectF& within = QRectF(),
+                                 double reach = 0);
     // How far paint reaches from a sample, antialiasing included.
     double paintReach() const;
     // Everything draw() can touch.

@@ -56,6 +56,12 @@ struct CanvasViewProbe {
     static void hover(CanvasView& c, QPointF p) { c.updateHoveredButton(p); }
     static void exit(CanvasView& c) { c.mouseExited(); }
     static void fadeTick(CanvasView& c) { c.handleLaserFadeTimer(); }
+    // Everything painted again from the strokes, as after a change of size.
+    static void invalidateInkLayer(CanvasView& c)
+    {
+        c.m_inkLayer.invalidate();
+        c.requestFullRepaint();
+    }
 
     // What has been asked to repaint since the last paint, taken.
     static QRegion takeRepaintRegion(CanvasView& c)

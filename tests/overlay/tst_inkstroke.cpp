@@ -161,6 +161,43 @@ private Q_SLOTS:
         QVERIFY(straight.elementAt(1).type == QPainterPath::LineToElement);
     }
 
+    void croppedStrokeMatchesWholeStroke_data()
+    {
+        QTest::addColumn<double>("alpha");
+        QTest::addColumn<bool>("laser");
+        QTest::addColumn<QRect>("clip");
+        QTest::newRow("opaque ink, middle") << 1.0 << false << QRect(80, 70, 40, 30);
+        QTest::newRow("highlighter over its own crossings")
+            << 0.45 << false << QRect(60, 60, 90, 80);
+        QTest::newRow("laser, edge") << 1.0 << true << QRect(0, 90, 70, 50);
+        QTest::newRow("nothing near") << 0.45 << false << QRect(180, 0, 20, 20);
+    }
+    void croppedStrokeMatchesWholeStroke()
+    {
+        QFETCH(double, alpha);
+        QFETCH(bool, laser);
+        QFETCH(QRect, clip);
+        // A spiral that leaves the clip and comes back over itself.
+        QList<QPointF> points;
+        for (int i = 0; i < 120; ++i) {
+            const double a = i * 0.25;
+            points.append(
+                QPointF(100 + (20 + i * 0.5) * std::cos(a), 100 + (20 + i * 0.5) * std::sin(a)));
+        }
+        const InkStroke s =
+            stroke(points, blue, 14, alpha, laser ? std::optional(2.0) : std::nullopt);
+        auto paint = [&](const QRectF& within) {
+            QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setClipRect(clip);
+            s.draw(painter, 10, {}, within);
+            return image;
+        };
+        QCOMPARE(paint(clip), paint(QRectF()));
+    }
+
     void twoPointLineHasRoundEnds()
     {
         const InkStroke s = stroke({{50, 100}, {150, 100}}, blue, 10, 1);

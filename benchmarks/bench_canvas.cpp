@@ -1,0 +1,247 @@
+// The paint work of the canvas, rendered offscreen into an image as its paint event does.
+#include "CanvasViewProbe.h"
+#include "platform/fake/FakePlatform.h"
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <random>
+
+using namespace quillo;
+using Probe = CanvasViewProbe;
+
+namespace {
+
+// A canvas with `count` committed ink strokes of 200 samples, its screen painted once.
+struct Scene {
+    Scene(QSize size, int count)
+    {
+        canvas = std::make_unique<CanvasView>(QRectF(QPointF(0, 0), QSizeF(size)), AppConfig{});
+        // Handwriting-like strokes: 200 samples 4 points apart, turning gently.
+        std::mt19937 random(42);
+        std::uniform_real_distribution<double> x(0, size.width()), y(0, size.height());
+        std::uniform_real_distribution<double> turn(-0.35, 0.35), heading(0, 6.2832);
+        const QList<Pen>& palette = canvas->penPalette();
+        for (int i = 0; i < count; ++i) {
+            QList<QPointF> points;
+            QPointF p(x(random), y(random));
+            double angle = heading(random);
+            for (int k = 0; k < 200; ++k) {
+                points.append(p);
+                angle += turn(random);
+                p += QPointF(4 * std::cos(angle), 4 * std::sin(angle));
+            }
+            Pen pen = palette[i % palette.size()];
+            pen.width *= 0.9;
+            Probe::strokes(*canvas).append(InkStroke{points, pen, 0, 0, {}});
+        }
+        screen = Probe::blankScreen(*canvas);
+        repaintAll();
+    }
+
+    void repaintAll()
+    {
+        Probe::takeRepaintRegion(*canvas);
+        Probe::paint(*canvas, screen, QRegion(canvas->rect()));
+    }
+    void paintPending() { Probe::paintPending(*canvas, screen); }
+
+    platform::fake::FakePlatform fp;
+    std::unique_ptr<CanvasView> canvas;
+    QImage screen;
+};
+
+const QSize hd(1920, 1080), uhd(3840, 2160), wide(7680, 2160);
+
+void dragSample(benchmark::State& state, QSize size)
+{
+    Scene scene(size, static_cast<int>(state.range(0)));
+    CanvasView& c = *scene.canvas;
+    const QPointF start(size.width() / 2.0, size.height() / 2.0);
+    int samples = 0;
+    Probe::down(c, start);
+    for (auto _ : state) {
+        // A stroke of 100 samples back and forth, then a new one.
+        if (++samples == 100) {
+            state.PauseTiming();
+            Probe::up(c, start);
+            c.undo();
+            scene.paintPending();
+            Probe::down(c, start);
+            scene.paintPending();
+            samples = 1;
+            state.ResumeTiming();
+        }
+        Probe::drag(c, start + QPointF(samples * 4.0, 30 * std::sin(samples * 0.3)));
+        scene.paintPending();
+    }
+}
+
+void BM_DragSample_1920x1080(benchmark::State& state)
+{
+    dragSample(state, hd);
+}
+void BM_DragSample_7680x2160(benchmark::State& state)
+{
+    dragSample(state, wide);
+}
+BENCHMARK(BM_DragSample_1920x1080)->Arg(10)->Arg(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DragSample_7680x2160)->Arg(10)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
+// Undo of the last stroke: its area is redrawn from the strokes under it.
+void BM_RepaintAfterUndo(benchmark::State& state)
+{
+    Scene scene(uhd, static_cast<int>(state.range(0)));
+    CanvasView& c = *scene.canvas;
+    for (auto _ : state) {
+        c.undo();
+        scene.paintPending();
+        state.PauseTiming();
+        Probe::strokes(c).append(Probe::redoStack(c).takeLast());
+        scene.repaintAll();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_RepaintAfterUndo)->Arg(10)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// Erasing one stroke in the middle of the pile.
+void BM_RepaintAfterErase(benchmark::State& state)
+{
+    Scene scene(uhd, static_cast<int>(state.range(0)));
+    CanvasView& c = *scene.canvas;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const qsizetype index = Probe::strokes(c).size() / 2;
+        const InkStroke victim = Probe::strokes(c)[index];
+        // A point of this stroke that no earlier stroke has a sample near.
+        QPointF at = victim.points[100];
+        state.ResumeTiming();
+        Probe::erase(c, at);
+        scene.paintPending();
+        state.PauseTiming();
+        // Put back whatever went, at the end; the layer catches up untimed.
+        const auto count = static_cast<qsizetype>(state.range(0));
+        while (Probe::strokes(c).size() < count)
+            Probe::strokes(c).append(victim);
+        scene.repaintAll();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_RepaintAfterErase)->Arg(10)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+void BM_RepaintAfterClear(benchmark::State& state)
+{
+    Scene scene(uhd, static_cast<int>(state.range(0)));
+    CanvasView& c = *scene.canvas;
+    const QList<InkStroke> all = Probe::strokes(c);
+    for (auto _ : state) {
+        c.clearInk();
+        scene.paintPending();
+        state.PauseTiming();
+        Probe::strokes(c) = all;
+        scene.repaintAll();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_RepaintAfterClear)->Arg(10)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// Hiding and showing the ink: two full repaints from the kept layer.
+void BM_RepaintAfterHideAndShow(benchmark::State& state)
+{
+    Scene scene(uhd, static_cast<int>(state.range(0)));
+    CanvasView& c = *scene.canvas;
+    for (auto _ : state) {
+        c.setInkVisible(false);
+        scene.paintPending();
+        c.setInkVisible(true);
+        scene.paintPending();
+    }
+}
+BENCHMARK(BM_RepaintAfterHideAndShow)->Arg(10)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// The worst case: every stroke painted again (a new size, or an undo of a stroke that
+// spans the whole canvas).
+void BM_FullRebuild(benchmark::State& state)
+{
+    Scene scene(uhd, static_cast<int>(state.range(0)));
+    CanvasView& c = *scene.canvas;
+    for (auto _ : state) {
+        Probe::invalidateInkLayer(c);
+        scene.paintPending();
+    }
+}
+BENCHMARK(BM_FullRebuild)->Arg(10)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+void BM_ToolbarHover(benchmark::State& state)
+{
+    Scene scene(uhd, 5000);
+    CanvasView& c = *scene.canvas;
+    const QPointF a = Probe::buttonRect(c, QStringLiteral("2 橡皮")).center();
+    const QPointF b = Probe::buttonRect(c, QStringLiteral("3 撤销")).center();
+    bool flip = false;
+    for (auto _ : state) {
+        Probe::hover(c, (flip = !flip) ? a : b);
+        scene.paintPending();
+    }
+}
+BENCHMARK(BM_ToolbarHover)->Unit(benchmark::kMicrosecond);
+
+// A fading laser trail over 5,000 ink strokes: one tick, against painting only the trail's
+// region.
+struct LaserScene : Scene {
+    LaserScene() : Scene(uhd, 5000)
+    {
+        canvas->selectLaserPen();
+        QList<QPointF> trail;
+        for (int k = 0; k < 60; ++k)
+            trail.append(QPointF(1200 + k * 8, 900 + 40 * std::sin(k * 0.2)));
+        Probe::down(*canvas, trail.first());
+        for (const QPointF& p : trail)
+            Probe::drag(*canvas, p);
+        Probe::up(*canvas, trail.last());
+        fp.time.advance(1.2); // fading now
+        paintPending();
+    }
+    QRect trailRegion() const
+    {
+        QRectF r;
+        for (const InkStroke& s : Probe::strokes(*canvas))
+            if (s.isLaser())
+                r = r.united(s.paintBounds());
+        return r.toAlignedRect();
+    }
+};
+
+void BM_LaserFadeTick(benchmark::State& state)
+{
+    LaserScene scene;
+    for (auto _ : state) {
+        Probe::fadeTick(*scene.canvas);
+        scene.paintPending();
+    }
+}
+BENCHMARK(BM_LaserFadeTick)->Unit(benchmark::kMicrosecond);
+
+void BM_LaserTrailRegionRepaint(benchmark::State& state)
+{
+    LaserScene scene;
+    const QRegion region(scene.trailRegion());
+    for (auto _ : state)
+        Probe::paint(*scene.canvas, scene.screen, region);
+}
+BENCHMARK(BM_LaserTrailRegionRepaint)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
