@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace quillo::updater {
@@ -51,6 +52,8 @@ UpdateWindow::UpdateWindow(QWidget* parent)
     layout->addLayout(buttons);
 
     connect(m_dismiss, &QPushButton::clicked, this, &QWidget::close);
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
+            &QWidget::close);
     connect(m_openReleasePage, &QPushButton::clicked, this,
             &UpdateWindow::openReleasePageRequested);
 }
