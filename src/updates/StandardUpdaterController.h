@@ -52,7 +52,7 @@ private:
     void openReleasePage();
     void endSession();
 
-    UpdaterDelegate* m_updaterDelegate;
+    [[maybe_unused]] UpdaterDelegate* m_updaterDelegate;
     UserDriverDelegate* m_userDriver;
     FeedFetcher* m_fetcher;
     std::unique_ptr<platform::Timer> m_schedule;
