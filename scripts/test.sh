@@ -24,11 +24,19 @@ fail() {
 }
 section() { printf '\n==== %s\n' "$*"; }
 
-# configure_and_build DIR TARGET CMAKE-ARGS...
+# configure_and_build NAME DIR TARGET CMAKE-ARGS...: returns 1 when configuring failed. A
+# failed build is recorded, but what did build is still tested (ninja keeps going).
 configure_and_build() {
-    local dir=$1 target=$2
-    shift 2
-    cmake -S "$root" -B "$dir" -G Ninja "$@" && cmake --build "$dir" --target "$target" -j "$jobs"
+    local name=$1 dir=$2 target=$3
+    shift 3
+    if ! cmake -S "$root" -B "$dir" -G Ninja "$@"; then
+        fail "$name: configuring failed"
+        return 1
+    fi
+    if ! cmake --build "$dir" --target "$target" -j "$jobs" -- -k 0; then
+        fail "$name: some targets failed to build (see above)"
+    fi
+    return 0
 }
 
 # run_ctest NAME LOG CTEST-ARGS...: runs ctest, keeps its output in LOG and records the
@@ -49,25 +57,25 @@ run_ctest() {
 
 # 1. Unit tests under the sanitizers.
 section "ASan + UBSan build (build-asan)"
-if configure_and_build "$root/build-asan" all -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DQUILLO_SANITIZE=ON -DQUILLO_WERROR=ON -DQUILLO_BUILD_BENCHMARKS=OFF; then
+if configure_and_build "ASan + UBSan build" "$root/build-asan" all \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLO_SANITIZE=ON -DQUILLO_WERROR=ON \
+    -DQUILLO_BUILD_BENCHMARKS=OFF; then
     section "Unit tests (ASan + UBSan)"
     run_ctest "unit tests (ASan + UBSan)" "$root/build-asan/unit-tests.log" \
         --test-dir "$root/build-asan" -L unit -j "$jobs" --output-on-failure
-else
-    fail "ASan + UBSan build"
 fi
 
 # 2. Fuzzers, each on its own core for a bounded time. New inputs go to a working corpus
 # in the build tree; the seeds in fuzz/corpus are only read.
 section "Fuzz build (build-fuzz)"
 fuzzers=(fuzz_settings_decode fuzz_color_hex)
-if CC=clang CXX=clang++ configure_and_build "$root/build-fuzz" quillo_fuzz \
+if CC=clang CXX=clang++ configure_and_build "fuzz build" "$root/build-fuzz" quillo_fuzz \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DQUILLO_FUZZ=ON -DQUILLO_BUILD_TESTS=OFF -DQUILLO_BUILD_BENCHMARKS=OFF -DQUILLO_WERROR=ON; then
     section "Fuzzing, ${fuzz_seconds} s per target"
     pids=()
     for name in "${fuzzers[@]}"; do
+        rm -f "$root/build-fuzz/$name.log"
         seeds="$root/fuzz/corpus/${name#fuzz_}"
         work="$root/build-fuzz/corpus/${name#fuzz_}"
         artifacts="$root/build-fuzz/artifacts/$name/"
@@ -93,19 +101,13 @@ if CC=clang CXX=clang++ configure_and_build "$root/build-fuzz" quillo_fuzz \
             fail "$name: see $log and $artifacts"
         fi
     done
-else
-    fail "fuzz build"
 fi
 
 # 3. The normal build, then the end-to-end tests, whose summary ends the output.
 section "Normal build (build)"
-if configure_and_build "$root/build" all -DCMAKE_BUILD_TYPE=Release -DQUILLO_WERROR=ON \
-    -DQUILLO_BUILD_BENCHMARKS=ON; then
-    e2e_ok=1
-else
-    fail "normal build"
-    e2e_ok=0
-fi
+e2e_ok=0
+configure_and_build "normal build" "$root/build" all -DCMAKE_BUILD_TYPE=Release \
+    -DQUILLO_WERROR=ON -DQUILLO_BUILD_BENCHMARKS=ON && e2e_ok=1
 
 section "Results so far"
 printf '%s\n' "${results[@]}"

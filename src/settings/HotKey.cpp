@@ -101,12 +101,11 @@ QString AppConfig::HotKey::menuKeyEquivalent() const
         }
         bool ok = false;
         const qlonglong n = wellFormed ? rest.toLongLong(&ok) : 0;
-        if (ok) {
-            // 0xF704 is the F1 function-key character; out-of-range values are invalid.
+        // 0xF704 is the F1 function-key character. Far-out n is rejected before the sum, which
+        // could overflow; no such n gives a valid scalar anyway.
+        if (ok && n <= 0x10FFFFLL && n >= -0x10FFFFLL) {
             const qlonglong value = 0xF704LL + n - 1;
-            const bool overflow = n > 0x10FFFFLL || n < -0x10FFFFLL;
-            if (!overflow && value >= 0 && value <= 0x10FFFF &&
-                !(value >= 0xD800 && value <= 0xDFFF)) {
+            if (value >= 0 && value <= 0x10FFFF && !(value >= 0xD800 && value <= 0xDFFF)) {
                 const char32_t scalar = static_cast<char32_t>(value);
                 return QString::fromUcs4(&scalar, 1);
             }
