@@ -84,6 +84,7 @@ private Q_SLOTS:
     void saveThenLoad();
     void saveReplacesWholeContent();
     void saveIsSkippedWithoutJsonForm();
+    void saveThroughSymlink();
     void folderAtPathLeftAlone();
     void fifoAtPathGivesDefaults();
     void failedWriteKeepsOldFile();
@@ -205,6 +206,21 @@ void TestAppConfigFile::saveIsSkippedWithoutJsonForm()
     broken.laserDuration = std::numeric_limits<double>::infinity();
     broken.save();
     QCOMPARE(readAll(configPath()), old.encode());
+}
+
+void TestAppConfigFile::saveThroughSymlink()
+{
+    // A settings file kept elsewhere (a dotfiles folder) and linked in stays linked.
+    const QString target = m_home->path() + QStringLiteral("/dotfiles/quillo.json");
+    QVERIFY(writeFile(target, "{}"));
+    QVERIFY(QDir().mkpath(QFileInfo(configPath()).path()));
+    QVERIFY(QFile::link(target, configPath()));
+
+    QCOMPARE(AppConfig::load(), AppConfig());
+    changedRecord().save();
+    QVERIFY(QFileInfo(configPath()).isSymLink());
+    QCOMPARE(readAll(target), changedRecord().encode());
+    QCOMPARE(AppConfig::load(), changedRecord());
 }
 
 void TestAppConfigFile::folderAtPathLeftAlone()
