@@ -28,8 +28,7 @@ const QString noTrayNotice = QStringLiteral(
 
 } // namespace
 
-AppDelegate::AppDelegate(TrayFactory makeTray)
-    : m_makeTray(std::move(makeTray)), m_model(std::make_unique<AppModel>())
+AppDelegate::AppDelegate(TrayFactory makeTray) : m_makeTray(std::move(makeTray))
 {
 }
 
@@ -61,27 +60,28 @@ void AppDelegate::applicationDidFinishLaunching()
     QPointer<AppDelegate> weak(this);
     m_updates = std::make_unique<UpdateController>();
     m_updates->onAvailableUpdateChange = [weak] {
-        if (!weak)
+        AppDelegate* self = weak.data();
+        if (!self || !self->m_updates)
             return;
-        weak->m_model->setAvailableUpdate(weak->m_updates->availableVersion());
-        weak->refreshStatusIcon();
-        weak->refreshMenu();
+        self->m_model.setAvailableUpdate(self->m_updates->availableVersion());
+        self->refreshStatusIcon();
+        self->refreshMenu();
     };
-    m_model->canCheckForUpdates = m_updates->hasController();
+    m_model.canCheckForUpdates = m_updates->hasController();
 
-    m_model->toggleDrawing = [weak] {
+    m_model.toggleDrawing = [weak] {
         if (weak)
             weak->toggleOverlay();
     };
-    m_model->checkForUpdates = [weak] {
+    m_model.checkForUpdates = [weak] {
         if (weak)
             weak->checkForUpdates();
     };
-    m_model->configDidChange = [weak](const AppConfig& config) {
+    m_model.configDidChange = [weak](const AppConfig& config) {
         if (weak)
             weak->apply(config);
     };
-    m_model->recordingHotKeyDidChange = [weak](bool recording) {
+    m_model.recordingHotKeyDidChange = [weak](bool recording) {
         if (!weak)
             return;
         if (recording)
@@ -99,9 +99,9 @@ void AppDelegate::applicationDidFinishLaunching()
     if (!hasTray()) {
         // Without a tray the settings window is the only way in, so it opens whatever the
         // settings or the kind of launch say.
-        m_model->setDesktopNotice(noTrayNotice);
+        m_model.setDesktopNotice(noTrayNotice);
         showMainWindow();
-    } else if (m_model->config().showWindowOnLaunch && !m_launchedAsLoginItem) {
+    } else if (m_model.config().showWindowOnLaunch && !m_launchedAsLoginItem) {
         showMainWindow();
     }
 }
@@ -124,7 +124,7 @@ bool AppDelegate::applicationShouldHandleReopen()
 void AppDelegate::apply(const AppConfig& config)
 {
     const bool sameHotKey = m_registeredHotKey && *m_registeredHotKey == config.hotKey;
-    if (!sameHotKey && !m_model->isRecordingHotKey())
+    if (!sameHotKey && !m_model.isRecordingHotKey())
         registerHotKey();
     if (m_overlay) {
         if (CanvasView* canvas = m_overlay->canvas())
@@ -150,7 +150,7 @@ void AppDelegate::updateActivationPolicy()
     // The taskbar entry stands in for the Dock icon: the open settings window has one,
     // and a closed one keeps it (minimised) while the Dock icon is asked for, or while
     // there is no tray to come back through.
-    const bool keepsTaskbarEntry = m_model->config().showDockIcon || !hasTray();
+    const bool keepsTaskbarEntry = m_model.config().showDockIcon || !hasTray();
     if (m_mainWindowController)
         m_mainWindowController->setKeepsTaskbarEntry(keepsTaskbarEntry);
 
@@ -164,7 +164,7 @@ void AppDelegate::updateActivationPolicy()
 void AppDelegate::showMainWindow()
 {
     if (!m_mainWindowController) {
-        auto controller = std::make_unique<MainWindowController>(*m_model);
+        auto controller = std::make_unique<MainWindowController>(m_model);
         QPointer<AppDelegate> weak(this);
         controller->onVisibilityChange = [weak](bool visible) {
             if (AppDelegate* self = weak.data()) {
@@ -174,7 +174,7 @@ void AppDelegate::showMainWindow()
         };
         if (m_mainMenu)
             controller->setMainMenu(m_mainMenu.release());
-        controller->setKeepsTaskbarEntry(m_model->config().showDockIcon || !hasTray());
+        controller->setKeepsTaskbarEntry(m_model.config().showDockIcon || !hasTray());
         m_mainWindowController = std::move(controller);
     }
     // Showing also raises and activates the window.
@@ -186,7 +186,7 @@ OverlayWindowController* AppDelegate::ensureOverlay()
     if (m_overlay)
         return m_overlay.get();
 
-    const AppConfig config = m_model->config();
+    const AppConfig config = m_model.config();
     auto controller = std::make_unique<OverlayWindowController>(config);
     OverlayWindowController* created = controller.get();
     QPointer<AppDelegate> weak(this);
@@ -195,7 +195,7 @@ OverlayWindowController* AppDelegate::ensureOverlay()
             weak->overlayDidClose(created);
     };
     m_overlay = std::move(controller);
-    m_model->setIsDrawing(true);
+    m_model.setIsDrawing(true);
     refreshStatusIcon();
     refreshMenu();
     created->show();
@@ -211,7 +211,7 @@ void AppDelegate::overlayDidClose(OverlayWindowController* closed)
     // The close callback may run from inside the canvas's own event handling, so the
     // controller goes once that has returned.
     m_overlay.release()->deleteLater();
-    m_model->setIsDrawing(false);
+    m_model.setIsDrawing(false);
     refreshStatusIcon();
     refreshMenu();
 }
@@ -230,7 +230,9 @@ void AppDelegate::toggleOverlay()
 
 void AppDelegate::quit()
 {
-    QCoreApplication::quit();
+    // exit(), not quit(): quit() first asks every visible window to close, and the
+    // settings window declines (closing only hides it), which would cancel quitting.
+    QCoreApplication::exit(0);
 }
 
 } // namespace quillo

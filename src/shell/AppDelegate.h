@@ -73,7 +73,7 @@ public:
     void selectLaserPen();
     void checkForUpdates();
 
-    AppModel& model() { return *m_model; }
+    AppModel& model() { return m_model; }
     StatusTray* statusItem() const { return m_statusItem.get(); }
     OverlayWindowController* overlay() const { return m_overlay.get(); }
     MainWindowController* mainWindowController() const { return m_mainWindowController.get(); }
@@ -97,7 +97,7 @@ private:
     bool m_hotKeyRef = false;
     std::optional<AppConfig::HotKey> m_registeredHotKey;
     bool m_eventHandler = false;
-    std::unique_ptr<AppModel> m_model;
+    AppModel m_model;
     std::unique_ptr<MainWindowController> m_mainWindowController;
     bool m_isMainWindowVisible = false;
     std::unique_ptr<UpdateController> m_updates;

@@ -5,25 +5,9 @@
 #include <QLoggingCategory>
 #include <QPointer>
 
-#include <cstdio>
-
 namespace quillo {
 
 Q_LOGGING_CATEGORY(lcHotKey, "quillo.hotkey", QtWarningMsg)
-
-namespace {
-
-void writeSystemLog(const QString& line)
-{
-    platform::current().systemLog().log(line);
-    // Where no syslog daemon listens (test machines), the line can be asked for here too.
-    if (qEnvironmentVariableIntValue("QUILLO_LOG_STDERR") == 1) {
-        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
-        std::fflush(stderr);
-    }
-}
-
-} // namespace
 
 void AppDelegate::installHotKeyHandler()
 {
@@ -58,7 +42,7 @@ void AppDelegate::registerHotKey()
     releaseHotKey();
     // Stored before the attempt: a refused combination counts as the registered one, so an
     // unrelated settings change does not try it again.
-    const AppConfig::HotKey hotKey = m_model->config().hotKey;
+    const AppConfig::HotKey hotKey = m_model.config().hotKey;
     m_registeredHotKey = hotKey;
 
     auto& service = platform::current().hotKeys();
@@ -66,7 +50,7 @@ void AppDelegate::registerHotKey()
         // No desktop-wide key can exist here (a Wayland session, no display): say so
         // rather than report a refusal.
         qCDebug(lcHotKey) << "global hot key unavailable:" << *reason;
-        m_model->setHotKeyError(*reason);
+        m_model.setHotKeyError(*reason);
         return;
     }
 
@@ -75,15 +59,15 @@ void AppDelegate::registerHotKey()
     if (status == 0) {
         qCDebug(lcHotKey) << "registered" << hotKey.displayText();
         m_hotKeyRef = true;
-        m_model->setHotKeyError(std::nullopt);
+        m_model.setHotKeyError(std::nullopt);
         return;
     }
 
     const QString number = QString::number(status);
-    writeSystemLog(QStringLiteral("RegisterEventHotKey failed: ") + number);
-    m_model->setHotKeyError(QStringLiteral("无法使用 ") + hotKey.displayText() +
-                            QStringLiteral("（错误 ") + number +
-                            QStringLiteral("），请换一个组合。"));
+    platform::current().systemLog().log(QStringLiteral("RegisterEventHotKey failed: ") + number);
+    m_model.setHotKeyError(QStringLiteral("无法使用 ") + hotKey.displayText() +
+                           QStringLiteral("（错误 ") + number +
+                           QStringLiteral("），请换一个组合。"));
 }
 
 } // namespace quillo

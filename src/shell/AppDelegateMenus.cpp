@@ -69,7 +69,7 @@ void AppDelegate::refreshStatusIcon()
         return;
 
     // The model holds the update controller's available version, copied on each change.
-    const bool updateAvailable = m_model->availableUpdate().has_value();
+    const bool updateAvailable = m_model.availableUpdate().has_value();
     QString name = updateAvailable ? updateSymbol : m_overlay ? drawingSymbol : idleSymbol;
     QIcon icon = symbolImage(name);
     if (icon.isNull()) {
@@ -86,7 +86,7 @@ void AppDelegate::refreshStatusIcon()
         m_statusItem->setToolTip(QStringLiteral("Quillo - 正在标注"));
     else
         m_statusItem->setToolTip(QStringLiteral("Quillo - ") +
-                                 m_model->config().hotKey.displayText() +
+                                 m_model.config().hotKey.displayText() +
                                  QStringLiteral(" 开始标注"));
 }
 
@@ -97,14 +97,14 @@ void AppDelegate::refreshMenu()
 
     auto menu = std::make_unique<QMenu>();
     QMenu* m = menu.get();
-    if (const auto& version = m_model->availableUpdate()) {
+    if (const auto& version = m_model.availableUpdate()) {
         addItem(m, QStringLiteral("更新到 ") + *version + QStringLiteral("…"), this,
                 [this] { checkForUpdates(); });
         m->addSeparator();
     }
     addItem(
         m, m_overlay ? QStringLiteral("结束标注") : QStringLiteral("开始标注"), this,
-        [this] { toggleOverlay(); }, hotKeySequence(m_model->config().hotKey));
+        [this] { toggleOverlay(); }, hotKeySequence(m_model.config().hotKey));
     addItem(
         m, QStringLiteral("撤销"), this, [this] { undo(); }, commandShortcut(Qt::Key_Z));
     addItem(m, QStringLiteral("清空"), this, [this] { clear(); });
@@ -122,7 +122,7 @@ void AppDelegate::refreshMenu()
     addItem(
         m, QStringLiteral("设置…"), this, [this] { showMainWindow(); },
         commandShortcut(Qt::Key_Comma));
-    if (m_model->canCheckForUpdates)
+    if (m_model.canCheckForUpdates)
         addItem(m, QStringLiteral("检查更新…"), this, [this] { checkForUpdates(); });
     QAction* version = m->addAction(QStringLiteral("版本 ") + UpdateController::currentVersion());
     version->setEnabled(false);
@@ -153,7 +153,7 @@ std::unique_ptr<QMenuBar> AppDelegate::makeMainMenu()
     addItem(
         app, QStringLiteral("设置…"), this, [this] { showMainWindow(); },
         commandShortcut(Qt::Key_Comma));
-    if (m_model->canCheckForUpdates)
+    if (m_model.canCheckForUpdates)
         addItem(app, QStringLiteral("检查更新…"), this, [this] { checkForUpdates(); });
     app->addSeparator();
     addItem(
