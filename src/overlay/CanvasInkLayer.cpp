@@ -27,14 +27,15 @@ void CanvasInkLayer::clear()
     m_valid = true;
 }
 
-void CanvasInkLayer::strokeRemoved(qsizetype index, const QRectF& bounds)
+void CanvasInkLayer::strokeRemoved(qsizetype index, const QList<QRectF>& pieces)
 {
     if (!m_valid || index >= m_held)
         return;
     --m_held;
-    m_stale += bounds.toAlignedRect();
-    // A region of many pieces costs more to clip to than one rectangle redrawn whole.
-    if (m_stale.rectCount() > 32)
+    for (const QRectF& piece : pieces)
+        m_stale += piece.toAlignedRect();
+    // Past a point, one rectangle redrawn whole costs less than clipping to the pieces.
+    if (m_stale.rectCount() > 512)
         m_stale = m_stale.boundingRect();
 }
 
@@ -63,20 +64,23 @@ void CanvasInkLayer::paintStrokes(const QList<InkStroke>& strokes, qsizetype fro
 {
     QPainter painter(&m_image);
     painter.setRenderHint(QPainter::Antialiasing);
-    QRectF within(QPointF(0, 0), QSizeF(m_size));
+    QRectF bounds(QPointF(0, 0), QSizeF(m_size));
+    QList<QRectF> within;
     if (clip) {
         painter.setClipRegion(*clip);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         for (const QRect& r : *clip)
             painter.fillRect(r, Qt::transparent);
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        within = clip->boundingRect();
+        bounds = clip->boundingRect();
+        for (const QRect& r : *clip)
+            within.append(r);
     }
     for (qsizetype i = from; i < to; ++i) {
         const InkStroke& stroke = strokes[i];
-        if (clip && !stroke.paintBounds().intersects(within))
+        if (clip && !stroke.paintBounds().intersects(bounds))
             continue;
-        stroke.draw(painter, 0, {}, clip ? within : QRectF());
+        stroke.draw(painter, 0, {}, within);
     }
 }
 

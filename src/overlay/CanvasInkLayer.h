@@ -22,8 +22,8 @@ public:
     void invalidate() { m_valid = false; }
     // Empty, with nothing pending.
     void clear();
-    // The stroke at `index` of the list was removed; `bounds` is what it painted.
-    void strokeRemoved(qsizetype index, const QRectF& bounds);
+    // The stroke at `index` of the list was removed; `pieces` cover what it painted.
+    void strokeRemoved(qsizetype index, const QList<QRectF>& pieces);
     // Brings the image up to date with `strokes`: repaints removed areas, then appends
     // every ink stroke that directly follows the ones already held.
     void sync(const QList<InkStroke>& strokes);

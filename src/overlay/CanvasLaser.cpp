@@ -19,18 +19,24 @@ void CanvasView::selectLaserPen()
     refreshCursor();
 }
 
+qsizetype CanvasView::firstPossibleLaserStroke() const
+{
+    // The ink layer holds only leading ink strokes: no laser stroke comes before them.
+    return m_inkLayer.isValid() ? std::min(m_inkLayer.heldCount(), strokes.size()) : 0;
+}
+
 bool CanvasView::hasLaserStrokes() const
 {
-    return std::any_of(strokes.begin(), strokes.end(),
+    return std::any_of(strokes.begin() + firstPossibleLaserStroke(), strokes.end(),
                        [](const InkStroke& s) { return s.isLaser(); });
 }
 
 QRectF CanvasView::laserStrokeBounds() const
 {
     QRectF bounds;
-    for (const InkStroke& stroke : strokes) {
-        if (stroke.isLaser())
-            bounds = bounds.united(stroke.paintBounds());
+    for (qsizetype i = firstPossibleLaserStroke(); i < strokes.size(); ++i) {
+        if (strokes[i].isLaser())
+            bounds = bounds.united(strokes[i].paintBounds());
     }
     return bounds;
 }

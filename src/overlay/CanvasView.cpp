@@ -181,10 +181,11 @@ void CanvasView::undo()
 {
     if (strokes.isEmpty())
         return;
-    const QRectF bounds = strokes.last().paintBounds();
-    m_inkLayer.strokeRemoved(strokes.size() - 1, bounds);
+    const QList<QRectF> pieces = strokes.last().paintPieces();
+    m_inkLayer.strokeRemoved(strokes.size() - 1, pieces);
     redoStack.append(strokes.takeLast());
-    requestRepaint(bounds);
+    for (const QRectF& piece : pieces)
+        requestRepaint(piece);
 }
 
 void CanvasView::clearInk()
@@ -207,14 +208,17 @@ void CanvasView::erase(QPointF p)
     for (qsizetype i = strokes.size() - 1; i >= 0; --i) {
         const auto& points = strokes[i].points;
         const bool near = std::any_of(points.begin(), points.end(), [p](const QPointF& q) {
-            return std::hypot(q.x() - p.x(), q.y() - p.y()) <= 18;
+            const double dx = q.x() - p.x(), dy = q.y() - p.y();
+            // The square rules out the far samples cheaply; hypot decides at the edge.
+            return dx * dx + dy * dy <= 324.001 && std::hypot(dx, dy) <= 18;
         });
         if (!near)
             continue;
-        const QRectF bounds = strokes[i].paintBounds();
-        m_inkLayer.strokeRemoved(i, bounds);
+        const QList<QRectF> pieces = strokes[i].paintPieces();
+        m_inkLayer.strokeRemoved(i, pieces);
         strokes.removeAt(i);
-        requestRepaint(bounds);
+        for (const QRectF& piece : pieces)
+            requestRepaint(piece);
         removed = true;
     }
     if (removed)
@@ -422,7 +426,7 @@ void CanvasView::requestRepaint(const QRectF& area)
     if (r.isEmpty())
         return;
     m_pendingRepaint += r;
-    if (m_pendingRepaint.rectCount() > 64)
+    if (m_pendingRepaint.rectCount() > 512)
         m_pendingRepaint = m_pendingRepaint.boundingRect();
     update(r);
 }
@@ -452,6 +456,9 @@ void CanvasView::paintRegion(QPainter& painter, const QRegion& region)
     const double now = platform::current().clock().now();
     const double L = sharedLaserAlpha(now);
     const QRect area = region.boundingRect();
+    QList<QRectF> within;
+    for (const QRect& r : region)
+        within.append(r);
 
     if (inkVisible_) {
         m_inkLayer.ensure(size(), devicePixelRatioF());
@@ -464,9 +471,9 @@ void CanvasView::paintRegion(QPainter& painter, const QRegion& region)
             if (!stroke.paintBounds().intersects(area))
                 continue;
             if (stroke.isLaser())
-                stroke.draw(painter, now, L * stroke.pen.alpha, area);
+                stroke.draw(painter, now, L * stroke.pen.alpha, within);
             else
-                stroke.draw(painter, now, {}, area);
+                stroke.draw(painter, now, {}, within);
         }
         // The shared opacity moved since the trail was last painted whole: bring the rest
         // of it along.
@@ -478,9 +485,9 @@ void CanvasView::paintRegion(QPainter& painter, const QRegion& region)
         }
         if (currentStroke && currentStroke->paintBounds().intersects(area)) {
             if (currentStroke->isLaser())
-                currentStroke->draw(painter, now, currentStroke->pen.alpha, area);
+                currentStroke->draw(painter, now, currentStroke->pen.alpha, within);
             else
-                currentStroke->draw(painter, now, {}, area);
+                currentStroke->draw(painter, now, {}, within);
         }
     }
     drawSnapshotSelection(painter);

@@ -124,6 +124,7 @@ private:
     void postScroll(double d);
     void restoreMouseHandling(QWindow* handle);
     bool hasLaserStrokes() const;
+    qsizetype firstPossibleLaserStroke() const;
     QRectF laserStrokeBounds() const;
 
     // Region snapshot (CanvasSnapshot.cpp).

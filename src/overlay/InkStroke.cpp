@@ -47,13 +47,14 @@ QRectF pointBounds(const QList<QPointF>& points, qsizetype from)
 
 } // namespace
 
-QPainterPath InkStroke::linePath(const QList<QPointF>& points, const QRectF& within, double reach)
+QPainterPath InkStroke::linePath(const QList<QPointF>& points, const QList<QRectF>& within,
+                                 double reach)
 {
     QPainterPath path;
     const qsizetype n = points.size();
     if (n == 0)
         return path;
-    if (!within.isValid()) {
+    if (within.isEmpty()) {
         path.moveTo(points[0]);
         for (qsizetype i = 1; i + 1 < n; ++i)
             path.cubicTo(points[i], points[i], (points[i] + points[i + 1]) / 2);
@@ -66,14 +67,14 @@ QPainterPath InkStroke::linePath(const QList<QPointF>& points, const QRectF& wit
     // A segment paints only within its control triangle grown by the reach; where a run
     // of kept segments is cut, the cap and the join it replaces both lie within half the
     // width of the cut point, which belongs to a segment that cannot reach `within`.
-    const QRectF area = within.adjusted(-reach, -reach, reach, reach);
-    auto touches = [&area](QPointF a, QPointF b, QPointF c) {
-        const double minX = std::min({a.x(), b.x(), c.x()});
-        const double maxX = std::max({a.x(), b.x(), c.x()});
-        const double minY = std::min({a.y(), b.y(), c.y()});
-        const double maxY = std::max({a.y(), b.y(), c.y()});
-        return maxX >= area.left() && minX <= area.right() && maxY >= area.top() &&
-               minY <= area.bottom();
+    auto touches = [&within, reach](QPointF a, QPointF b, QPointF c) {
+        const double minX = std::min({a.x(), b.x(), c.x()}) - reach;
+        const double maxX = std::max({a.x(), b.x(), c.x()}) + reach;
+        const double minY = std::min({a.y(), b.y(), c.y()}) - reach;
+        const double maxY = std::max({a.y(), b.y(), c.y()}) + reach;
+        return std::any_of(within.begin(), within.end(), [&](const QRectF& r) {
+            return maxX >= r.left() && minX <= r.right() && maxY >= r.top() && minY <= r.bottom();
+        });
     };
     bool open = false;
     QPointF start = points[0];
@@ -98,7 +99,7 @@ QPainterPath InkStroke::linePath(const QList<QPointF>& points, const QRectF& wit
 }
 
 void InkStroke::draw(QPainter& painter, double at_, std::optional<double> overrideAlpha,
-                     const QRectF& within) const
+                     const QList<QRectF>& within) const
 {
     if (points.isEmpty())
         return;
@@ -163,6 +164,22 @@ QRectF InkStroke::tailBounds() const
     // Appending a sample changes the path only after the midpoint of the two samples
     // before it, which lies between them; a fresh second sample replaces the dot.
     return grown(pointBounds(points, std::max<qsizetype>(points.size() - 3, 0)), paintReach());
+}
+
+QList<QRectF> InkStroke::paintPieces() const
+{
+    // Each piece holds the samples that its segments are built from, so together they
+    // cover every segment and the round ends.
+    constexpr qsizetype span = 12;
+    QList<QRectF> pieces;
+    const double reach = paintReach();
+    for (qsizetype from = 0; from < points.size(); from += span) {
+        const qsizetype first = std::max<qsizetype>(from - 1, 0);
+        const qsizetype last = std::min(from + span, points.size() - 1);
+        QList<QPointF> run = points.mid(first, last - first + 1);
+        pieces.append(grown(pointBounds(run, 0), reach));
+    }
+    return pieces;
 }
 
 } // namespace quillo

@@ -27,12 +27,12 @@ struct InkStroke {
     // the pieces of a line that can reach that rectangle are stroked: the same pixels there,
     // for a fraction of the work when the painter is clipped to it.
     void draw(QPainter& painter, double at, std::optional<double> overrideAlpha = {},
-              const QRectF& within = QRectF()) const;
+              const QList<QRectF>& within = {}) const;
 
     // The smoothed line through the samples: midpoints joined by curves pulled toward
     // each interior sample. With `within` (and a reach), only the segments whose paint can
     // touch it, each run of them as a subpath of its own.
-    static QPainterPath linePath(const QList<QPointF>& points, const QRectF& within = QRectF(),
+    static QPainterPath linePath(const QList<QPointF>& points, const QList<QRectF>& within = {},
                                  double reach = 0);
     // How far paint reaches from a sample, antialiasing included.
     double paintReach() const;
@@ -40,6 +40,8 @@ struct InkStroke {
     QRectF paintBounds() const;
     // What changes when the last sample has just been appended.
     QRectF tailBounds() const;
+    // paintBounds() in pieces along the line: a far smaller area for a long stroke.
+    QList<QRectF> paintPieces() const;
 };
 
 } // namespace quillo

@@ -186,7 +186,7 @@ private Q_SLOTS:
         }
         const InkStroke s =
             stroke(points, blue, 14, alpha, laser ? std::optional(2.0) : std::nullopt);
-        auto paint = [&](const QRectF& within) {
+        auto paint = [&](const QList<QRectF>& within) {
             QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);
             image.fill(Qt::transparent);
             QPainter painter(&image);
@@ -195,7 +195,7 @@ private Q_SLOTS:
             s.draw(painter, 10, {}, within);
             return image;
         };
-        QCOMPARE(paint(clip), paint(QRectF()));
+        QCOMPARE(paint({QRectF(clip)}), paint({}));
     }
 
     void twoPointLineHasRoundEnds()
