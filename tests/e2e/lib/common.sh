@@ -231,21 +231,23 @@ e2e_running() { kill -0 "$1" 2>/dev/null; }
 
 # e2e_find_window --name REGEX | --class REGEX [--visible]: prints the matching window ids.
 e2e_find_window() {
-    local args=()
+    # xdotool wants every option before the one pattern.
+    local options=() pattern=""
     while (($#)); do
         case $1 in
         --name | --class | --classname)
-            args+=("$1" "$2")
+            options+=("$1")
+            pattern=$2
             shift 2
             ;;
         --visible)
-            args+=(--onlyvisible)
+            options+=(--onlyvisible)
             shift
             ;;
         *) e2e_fail "e2e_find_window: unknown argument $1" ;;
         esac
     done
-    xdotool search "${args[@]}" 2>/dev/null
+    xdotool search "${options[@]}" "$pattern" 2>/dev/null
 }
 
 # e2e_wait_window SECONDS ARGS...: waits until e2e_find_window ARGS finds a window and
