@@ -13,7 +13,7 @@ packages=(
   qt6-qpa-plugins libqt6svg6 qt6-image-formats-plugins fonts-noto-cjk dbus dbus-x11
   # end-to-end tests
   xvfb xauth xcompmgr xdotool x11-utils x11-xserver-utils imagemagick xclip desktop-file-utils
-  xserver-xorg-core xserver-xorg-video-dummy python3 python3-dbus python3-gi
+  x11-xkb-utils xserver-xorg-core xserver-xorg-video-dummy python3 python3-dbus python3-gi
 )
 
 missing=()
