@@ -8,6 +8,7 @@ namespace quillo::platform {
 namespace {
 
 // {evdev code, virtual key code}
+// clang-format off
 constexpr std::array<std::pair<uint32_t, uint32_t>, 74> table = {{
     {30, 0},   {48, 11},  {46, 8},   {32, 2},   {18, 14},  {33, 3},   {34, 5},   {35, 4},
     {23, 34},  {36, 38},  {37, 40},  {38, 37},  {50, 46},  {49, 45},  {24, 31},  {25, 35},
@@ -22,6 +23,7 @@ constexpr std::array<std::pair<uint32_t, uint32_t>, 74> table = {{
     {103, 126}, {108, 125}, {105, 123}, {106, 124},                                // arrows
     {111, 117}, {102, 115}, {107, 119}, {104, 116}, {109, 121}, {110, 114},
 }};
+// clang-format on
 
 } // namespace
 

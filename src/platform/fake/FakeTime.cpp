@@ -39,7 +39,9 @@ private:
     std::shared_ptr<FakeTime::Entry> m_entry;
 };
 
-FakeTime::FakeTime() : m_base(QDateTime(QDate(2025, 3, 14), QTime(9, 26, 53))) {}
+FakeTime::FakeTime() : m_base(QDateTime(QDate(2025, 3, 14), QTime(9, 26, 53)))
+{
+}
 
 FakeTime::~FakeTime()
 {
@@ -52,9 +54,8 @@ QDateTime FakeTime::currentDateTime() const
     return m_base.addMSecs(static_cast<qint64>(std::llround((m_now - 1000.0) * 1000.0)));
 }
 
-std::shared_ptr<FakeTime::Entry> FakeTime::schedule(double seconds, bool repeating,
-                                                    QObject* context,
-                                                    std::function<void()> callback)
+std::shared_ptr<FakeTime::Entry>
+FakeTime::schedule(double seconds, bool repeating, QObject* context, std::function<void()> callback)
 {
     auto entry = std::make_shared<Entry>();
     entry->id = m_nextId++;
@@ -71,7 +72,8 @@ std::shared_ptr<FakeTime::Entry> FakeTime::schedule(double seconds, bool repeati
 std::unique_ptr<Timer> FakeTime::start(double seconds, bool repeating, QObject* context,
                                        std::function<void()> callback)
 {
-    return std::make_unique<FakeTimer>(this, schedule(seconds, repeating, context, std::move(callback)));
+    return std::make_unique<FakeTimer>(this,
+                                       schedule(seconds, repeating, context, std::move(callback)));
 }
 
 void FakeTime::singleShot(double seconds, QObject* context, std::function<void()> callback)
