@@ -44,6 +44,7 @@ QRectF CanvasView::laserStrokeBounds() const
 void CanvasView::handleLaserDrag(QPointF p)
 {
     using Kind = LaserInteractionMode::Kind;
+    m_lastLaserSample = p;
     switch (laserInteractionMode.kind) {
     case Kind::undecided: {
         const QPointF s = laserInteractionMode.point;
@@ -54,7 +55,7 @@ void CanvasView::handleLaserDrag(QPointF p)
                 requestRepaint(currentStroke->paintBounds());
             currentStroke.reset();
             laserInteractionMode = {Kind::scrolling, p};
-            postScroll(dy);
+            postDragScroll(dy);
         } else if (std::hypot(dx, dy) > 5) {
             if (currentStroke) {
                 currentStroke->points.append(p);
@@ -68,7 +69,7 @@ void CanvasView::handleLaserDrag(QPointF p)
     case Kind::scrolling: {
         const double dy = -(p.y() - laserInteractionMode.point.y());
         if (std::abs(dy) > 1) {
-            postScroll(dy);
+            postDragScroll(dy);
             laserInteractionMode = {Kind::scrolling, p};
         }
         break;
@@ -166,15 +167,75 @@ double CanvasView::sharedLaserAlpha(double t) const
     return r < 1 ? 1 - std::max(r, 0.0) : 0;
 }
 
-void CanvasView::postScroll(double d)
+int CanvasView::scrollLines(double d)
 {
     // Content follows the drag: up (positive d) scrolls the content down, the wheel
     // turned towards the user.
     const double v = std::clamp(d / 7, -12.0, 12.0);
-    const int lines = static_cast<int>(std::trunc(v));
+    return static_cast<int>(std::trunc(v));
+}
+
+bool CanvasView::postScroll(double d)
+{
+    const int lines = scrollLines(d);
     if (lines == 0)
+        return false;
+    return platform::current().scrollInjector().postScroll(lines, 0);
+}
+
+void CanvasView::postDragScroll(double d)
+{
+    if (scrollLines(d) == 0)
         return;
-    platform::current().scrollInjector().postScroll(lines, 0);
+    bool posted = false;
+    temporarilyPassthroughMouseEvents([this, d, &posted] { posted = postScroll(d); });
+    // The notch reached the window below with the button still held: on X11 that window
+    // now holds the pointer until the button is let go, and the rest of the drag, release
+    // included, goes to it. From here the drag is followed by asking where the pointer is.
+    if (posted)
+        startScrollTracking();
+}
+
+void CanvasView::startScrollTracking()
+{
+    if (m_scrollTrackingTimer)
+        return;
+    m_scrollTrackingTimer = platform::current().timers().start(1.0 / 60, true, this,
+                                                               [this] { trackScrollingPointer(); });
+}
+
+void CanvasView::stopScrollTracking()
+{
+    if (m_scrollTrackingTimer)
+        m_scrollTrackingTimer->cancel();
+    m_scrollTrackingTimer.reset();
+}
+
+void CanvasView::trackScrollingPointer()
+{
+    if (!tool.isLaser() || laserInteractionMode.kind != LaserInteractionMode::Kind::scrolling) {
+        stopScrollTracking(); // ended some other way: a release that reached us, a tool change
+        return;
+    }
+    platform::PointerQuery& pointer = platform::current().pointerQuery();
+    // Mouse handling stays off until the gesture is over, or our window would take the
+    // pointer back in the middle of it.
+    if (QWidget* w = hostWindow(); w && w->windowHandle())
+        scheduleMouseHandlingRestore(w);
+    if (!pointer.primaryButtonHeld()) {
+        // The release went to the window below: end the gesture as our own release would.
+        stopScrollTracking();
+        m_mouseDown = false;
+        mouseUp(m_lastLaserSample);
+        return;
+    }
+    const std::optional<QPoint> global = pointer.position();
+    if (!global)
+        return;
+    // A move that did reach us has been handled already.
+    const QPointF p = mapFromGlobal(QPointF(*global));
+    if (p != m_lastLaserSample)
+        handleLaserDrag(p);
 }
 
 void CanvasView::wheelEvent(QWheelEvent* event)
@@ -220,6 +281,14 @@ void CanvasView::temporarilyPassthroughMouseEvents(const std::function<void()>& 
         scrollPassthroughRestoreWorkItem->cancel();
     platform::current().inputPassthrough().setIgnoresMouseEvents(w->windowHandle(), true);
     action();
+    scheduleMouseHandlingRestore(w);
+}
+
+// Mouse handling comes back 0.05 s from now; a restore already pending is replaced.
+void CanvasView::scheduleMouseHandlingRestore(QWidget* w)
+{
+    if (scrollPassthroughRestoreWorkItem)
+        scrollPassthroughRestoreWorkItem->cancel();
     QPointer<CanvasView> self(this);
     QPointer<QWidget> window(w);
     scrollPassthroughRestoreWorkItem =

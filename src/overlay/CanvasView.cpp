@@ -345,6 +345,7 @@ void CanvasView::commitCurrentStroke()
     }
     currentStroke.reset();
     laserInteractionMode = {};
+    stopScrollTracking();
 }
 
 void CanvasView::mousePressEvent(QMouseEvent* event)

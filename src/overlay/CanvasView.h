@@ -121,7 +121,13 @@ private:
     double sharedLaserAlpha(double t) const;
     void forwardScrollEvent(QWheelEvent* event);
     void temporarilyPassthroughMouseEvents(const std::function<void()>& action);
-    void postScroll(double d);
+    void scheduleMouseHandlingRestore(QWidget* w);
+    static int scrollLines(double d);
+    bool postScroll(double d);
+    void postDragScroll(double d);
+    void startScrollTracking();
+    void stopScrollTracking();
+    void trackScrollingPointer();
     void restoreMouseHandling(QWindow* handle);
     bool hasLaserStrokes() const;
     qsizetype firstPossibleLaserStroke() const;
@@ -174,6 +180,9 @@ private:
     QRegion m_pendingRepaint; // what has been asked to repaint since the last paint
     double m_paintedLaserAlpha = 1;
     QPointF m_wheelRemainder; // eighths of a degree not yet posted as whole notches
+    // Polls the pointer during a scrolling laser drag once the window below may hold it.
+    std::unique_ptr<platform::Timer> m_scrollTrackingTimer;
+    QPointF m_lastLaserSample; // the last point the laser drag handling was given
     bool m_mouseDown = false;
 };
 

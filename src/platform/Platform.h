@@ -18,6 +18,7 @@ public:
     virtual TimerSource& timers() = 0;
     virtual InputPassthrough& inputPassthrough() = 0;
     virtual ScrollInjector& scrollInjector() = 0;
+    virtual PointerQuery& pointerQuery() = 0;
     virtual ScreenCapture& screenCapture() = 0;
     virtual ActiveWindowService& activeWindow() = 0;
     virtual OverlayStacking& overlayStacking() = 0;

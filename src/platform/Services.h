@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPoint>
 #include <QRect>
 #include <QRegion>
 #include <QSize>
@@ -35,6 +36,17 @@ public:
     // Positive vertical lines scroll the content down (wheel towards the user: button 5),
     // negative scroll up (button 4). Returns false when nothing could be posted.
     virtual bool postScroll(int verticalLines, int horizontalLines) = 0;
+};
+
+// Where the pointer is and whether its primary button is down, asked of the display
+// server itself: right even while another window holds the pointer and our windows get
+// no mouse events.
+class PointerQuery {
+public:
+    virtual ~PointerQuery() = default;
+    // Global coordinates, top-left origin; nullopt when the pointer cannot be read.
+    virtual std::optional<QPoint> position() = 0;
+    virtual bool primaryButtonHeld() = 0;
 };
 
 // What the screens show in a rectangle of global (top-left origin) coordinates.

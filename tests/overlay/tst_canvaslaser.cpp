@@ -1,5 +1,6 @@
 #include "CanvasFixture.h"
 
+#include <QMouseEvent>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -19,6 +20,39 @@ void sendWheel(CanvasView* canvas, QPointF pos, QPoint angleDelta)
     QWheelEvent event(pos, canvas->mapToGlobal(pos), QPoint(), angleDelta, Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(canvas, &event);
+}
+
+void sendMouse(CanvasView* canvas, QEvent::Type type, QPointF pos, Qt::MouseButton button,
+               Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, pos, canvas->mapToGlobal(pos), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(canvas, &event);
+}
+
+QList<int> verticalPosts(const CanvasFixture& f)
+{
+    QList<int> lines;
+    for (const auto& [v, h] : f.fp.scroll.posted)
+        lines.append(v);
+    return lines;
+}
+
+// Places the fake pointer over canvas point `p`.
+void movePointer(CanvasFixture& f, QPointF p)
+{
+    f.fp.pointer.pos = f.canvas->mapToGlobal(p).toPoint();
+}
+
+// A laser press at (400, 400) and a drag to (400, 420) that turns into a scroll (-2
+// lines), with the primary button held as far as the display server knows.
+void startScrollingDrag(CanvasFixture& f)
+{
+    f.canvas->selectLaserPen();
+    f.fp.pointer.primaryHeld = true;
+    movePointer(f, {400, 400});
+    Probe::down(*f.canvas, {400, 400});
+    movePointer(f, {400, 420});
+    Probe::drag(*f.canvas, {400, 420});
 }
 
 } // namespace
@@ -81,6 +115,133 @@ private Q_SLOTS:
         Probe::drag(*f.canvas, {400, 371}); // 6 from the moved reference: nothing
         Probe::drag(*f.canvas, {400, 450}); // 79 down: -11
         QCOMPARE(f.fp.scroll.posted, (std::vector<std::pair<int, int>>{{2, 0}, {-11, 0}}));
+    }
+
+    // Once a notch has gone to the window below, that window may hold the pointer and the
+    // canvas hears nothing more of the drag: the pointer's own position keeps it scrolling.
+    void scrollFollowsThePointerWithoutMouseEvents_data()
+    {
+        QTest::addColumn<QList<int>>("pointerYs"); // one tracking tick each
+        QTest::addColumn<QList<int>>("posted");
+        QTest::newRow("down in steps") << QList<int>{434, 441, 441} << QList<int>{-2, -2, -1};
+        QTest::newRow("back up") << QList<int>{427, 427, 400} << QList<int>{-2, -1, 3};
+        QTest::newRow("small steps move the reference without posting")
+            << QList<int>{422, 425, 428} << QList<int>{-2};
+        QTest::newRow("a long jump clamps") << QList<int>{700} << QList<int>{-2, -12};
+    }
+    void scrollFollowsThePointerWithoutMouseEvents()
+    {
+        QFETCH(QList<int>, pointerYs);
+        QFETCH(QList<int>, posted);
+        CanvasFixture f;
+        startScrollingDrag(f);
+        for (int y : pointerYs) {
+            movePointer(f, {400, double(y)});
+            f.fp.time.advance(1.0 / 60);
+        }
+        QCOMPARE(verticalPosts(f), posted);
+        QCOMPARE(Probe::laserMode(*f.canvas), Mode::scrolling);
+        // Each notch went out while the overlay let input through.
+        QVERIFY(std::all_of(f.fp.scroll.postedWhileIgnoring.begin(),
+                            f.fp.scroll.postedWhileIgnoring.end(), [](bool b) { return b; }));
+    }
+
+    void releaseSeenThroughThePointerEndsTheGesture()
+    {
+        CanvasFixture f;
+        startScrollingDrag(f);
+        // Held without moving: mouse handling stays off however long it lasts.
+        f.fp.time.advance(0.5);
+        QVERIFY(f.fp.passthrough.ignoring);
+        QCOMPARE(verticalPosts(f), QList<int>{-2});
+
+        f.fp.pointer.primaryHeld = false;
+        f.fp.time.advance(1.0 / 60);
+        QCOMPARE(Probe::laserMode(*f.canvas), Mode::idle);
+        QVERIFY(f.strokes().isEmpty()); // the scroll dropped the stroke
+        QVERIFY(!Probe::currentStroke(*f.canvas));
+        QCOMPARE(f.fp.time.activeRepeatingTimerCount(), 0);
+        const int queries = f.fp.pointer.queries;
+
+        f.fp.time.advance(0.049);
+        QVERIFY(f.fp.passthrough.ignoring);
+        f.fp.time.advance(0.002);
+        QVERIFY(!f.fp.passthrough.ignoring);
+        QCOMPARE(f.fp.time.activeTimerCount(), 0);
+        // Nothing keeps asking after the pointer, and later moves post nothing.
+        movePointer(f, {400, 600});
+        f.fp.time.advance(1);
+        QCOMPARE(f.fp.pointer.queries, queries);
+        QCOMPARE(verticalPosts(f), QList<int>{-2});
+    }
+
+    void trackedReleaseLeavesTheMouseUsable()
+    {
+        // Through the event handlers, as on screen: the release never reaches the canvas.
+        CanvasFixture f;
+        f.canvas->selectLaserPen();
+        f.fp.pointer.primaryHeld = true;
+        movePointer(f, {400, 400});
+        sendMouse(f.canvas, QEvent::MouseButtonPress, {400, 400}, Qt::LeftButton, Qt::LeftButton);
+        movePointer(f, {400, 420});
+        sendMouse(f.canvas, QEvent::MouseMove, {400, 420}, Qt::NoButton, Qt::LeftButton);
+        QCOMPARE(Probe::laserMode(*f.canvas), Mode::scrolling);
+        f.fp.pointer.primaryHeld = false;
+        f.fp.time.advance(0.1);
+        QCOMPARE(Probe::laserMode(*f.canvas), Mode::idle);
+
+        // The canvas no longer thinks the button is down: hovering reaches the toolbar,
+        // and a release arriving late changes nothing.
+        const QPointF button = Probe::buttonRect(*f.canvas, QStringLiteral("完成")).center();
+        sendMouse(f.canvas, QEvent::MouseMove, button, Qt::NoButton, Qt::NoButton);
+        QCOMPARE(Probe::hovered(*f.canvas), std::optional<QString>(QStringLiteral("完成")));
+        sendMouse(f.canvas, QEvent::MouseButtonRelease, {400, 430}, Qt::LeftButton, Qt::NoButton);
+        QVERIFY(f.strokes().isEmpty());
+        QCOMPARE(verticalPosts(f), QList<int>{-2});
+    }
+
+    void mouseEventsThatStillArriveAreNotPostedTwice()
+    {
+        // The grab stayed with us: moves and the release come as events, and the pointer
+        // reads the same place.
+        CanvasFixture f;
+        startScrollingDrag(f);
+        movePointer(f, {400, 441});
+        Probe::drag(*f.canvas, {400, 441});
+        f.fp.time.advance(1.0 / 60);
+        f.fp.time.advance(1.0 / 60);
+        QCOMPARE(verticalPosts(f), (QList<int>{-2, -3}));
+        Probe::up(*f.canvas, {400, 441});
+        QCOMPARE(Probe::laserMode(*f.canvas), Mode::idle);
+        QCOMPARE(f.fp.time.activeRepeatingTimerCount(), 0); // stopped at once, no tick needed
+        f.fp.time.advance(0.06);
+        QVERIFY(!f.fp.passthrough.ignoring);
+        QCOMPARE(f.fp.time.activeTimerCount(), 0);
+    }
+
+    void noPointerTrackingWithoutAPostedNotch_data()
+    {
+        QTest::addColumn<QPointF>("to");
+        QTest::addColumn<bool>("injectorWorks");
+        QTest::newRow("trail") << QPointF(440, 400) << true;
+        QTest::newRow("still undecided") << QPointF(402, 403) << true;
+        QTest::newRow("scroll below one notch") << QPointF(400, 406.9) << true;
+        QTest::newRow("nothing could be posted") << QPointF(400, 440) << false;
+    }
+    void noPointerTrackingWithoutAPostedNotch()
+    {
+        QFETCH(QPointF, to);
+        QFETCH(bool, injectorWorks);
+        CanvasFixture f;
+        f.canvas->selectLaserPen();
+        f.fp.scroll.succeeds = injectorWorks;
+        f.fp.pointer.primaryHeld = true;
+        movePointer(f, {400, 400});
+        Probe::down(*f.canvas, {400, 400});
+        Probe::drag(*f.canvas, to);
+        QCOMPARE(f.fp.time.activeRepeatingTimerCount(), 0);
+        f.fp.time.advance(0.1);
+        QCOMPARE(f.fp.pointer.queries, 0);
     }
 
     void postScroll_data()

@@ -39,6 +39,24 @@ public:
     bool succeeds = true;
 };
 
+// The pointer as a test places it; queries are counted.
+class FakePointerQuery final : public PointerQuery {
+public:
+    std::optional<QPoint> position() override
+    {
+        ++queries;
+        return pos;
+    }
+    bool primaryButtonHeld() override
+    {
+        ++queries;
+        return primaryHeld;
+    }
+    std::optional<QPoint> pos;
+    bool primaryHeld = false;
+    int queries = 0;
+};
+
 class FakeScreenCapture final : public ScreenCapture {
 public:
     std::optional<QImage> capture(const QRect& globalRect) override
@@ -198,6 +216,7 @@ public:
     TimerSource& timers() override { return time; }
     InputPassthrough& inputPassthrough() override { return passthrough; }
     ScrollInjector& scrollInjector() override { return scroll; }
+    PointerQuery& pointerQuery() override { return pointer; }
     ScreenCapture& screenCapture() override { return capture; }
     ActiveWindowService& activeWindow() override { return windows; }
     OverlayStacking& overlayStacking() override { return stacking; }
@@ -212,6 +231,7 @@ public:
     FakeTime time;
     FakeInputPassthrough passthrough;
     FakeScrollInjector scroll;
+    FakePointerQuery pointer;
     FakeScreenCapture capture;
     FakeActiveWindow windows;
     FakeOverlayStacking stacking;

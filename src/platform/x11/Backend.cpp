@@ -7,6 +7,7 @@
 #include "X11Services.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QWindow>
@@ -27,6 +28,17 @@ public:
 class NoScrollInjector final : public ScrollInjector {
 public:
     bool postScroll(int, int) override { return false; }
+};
+
+// Without a display server to ask, Qt's own view of the pointer: right as long as our
+// windows receive the mouse events, which nothing here takes away.
+class QtPointerQuery final : public PointerQuery {
+public:
+    std::optional<QPoint> position() override { return QCursor::pos(); }
+    bool primaryButtonHeld() override
+    {
+        return QGuiApplication::mouseButtons().testFlag(Qt::LeftButton);
+    }
 };
 
 class NoScreenCapture final : public ScreenCapture {
@@ -106,6 +118,7 @@ class NullPlatform final : public DesktopPlatform {
 public:
     InputPassthrough& inputPassthrough() override { return m_passthrough; }
     ScrollInjector& scrollInjector() override { return m_scroll; }
+    PointerQuery& pointerQuery() override { return m_pointer; }
     ScreenCapture& screenCapture() override { return m_capture; }
     ActiveWindowService& activeWindow() override { return m_active; }
     OverlayStacking& overlayStacking() override { return m_stacking; }
@@ -115,6 +128,7 @@ public:
 private:
     WindowFlagPassthrough m_passthrough;
     NoScrollInjector m_scroll;
+    QtPointerQuery m_pointer;
     NoScreenCapture m_capture;
     NoActiveWindow m_active;
     QtStacking m_stacking;
@@ -126,6 +140,7 @@ class X11Platform final : public DesktopPlatform {
 public:
     InputPassthrough& inputPassthrough() override { return m_passthrough; }
     ScrollInjector& scrollInjector() override { return m_scroll; }
+    PointerQuery& pointerQuery() override { return m_pointer; }
     ScreenCapture& screenCapture() override { return m_capture; }
     ActiveWindowService& activeWindow() override { return m_active; }
     OverlayStacking& overlayStacking() override { return m_stacking; }
@@ -135,6 +150,7 @@ public:
 private:
     x11::X11InputPassthrough m_passthrough;
     x11::X11ScrollInjector m_scroll;
+    x11::X11PointerQuery m_pointer;
     x11::X11ScreenCapture m_capture;
     x11::X11ActiveWindow m_active;
     x11::X11OverlayStacking m_stacking;

@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QClipboard>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPainter>
@@ -155,6 +156,26 @@ bool X11ScrollInjector::postScroll(int verticalLines, int horizontalLines)
     notches(horizontalLines, 6, 7);
     xcb_flush(c);
     return true;
+}
+
+std::optional<QPoint> X11PointerQuery::position()
+{
+    if (!connection())
+        return std::nullopt;
+    // Qt asks the server too (xcb_query_pointer), and maps the answer into its logical
+    // coordinates across screens of any scale.
+    return QCursor::pos();
+}
+
+bool X11PointerQuery::primaryButtonHeld()
+{
+    xcb_connection_t* c = connection();
+    if (!c)
+        return false;
+    Reply<xcb_query_pointer_reply_t> pointer(
+        xcb_query_pointer_reply(c, xcb_query_pointer(c, rootWindow()), nullptr));
+    // The mask names logical buttons, so a left-handed mapping still counts as primary.
+    return pointer && (pointer->mask & XCB_BUTTON_MASK_1);
 }
 
 std::optional<QImage> X11ScreenCapture::capture(const QRect& globalRect)

@@ -19,6 +19,13 @@ public:
     bool postScroll(int verticalLines, int horizontalLines) override;
 };
 
+// xcb_query_pointer on the root window: answers whoever holds the pointer grab.
+class X11PointerQuery final : public PointerQuery {
+public:
+    std::optional<QPoint> position() override;
+    bool primaryButtonHeld() override;
+};
+
 // What each screen shows, read through QScreen and stitched across screens.
 class X11ScreenCapture final : public ScreenCapture {
 public:

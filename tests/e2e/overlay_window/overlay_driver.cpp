@@ -43,6 +43,7 @@ public:
     platform::TimerSource& timers() override { return m_inner->timers(); }
     platform::InputPassthrough& inputPassthrough() override { return m_inner->inputPassthrough(); }
     platform::ScrollInjector& scrollInjector() override { return m_inner->scrollInjector(); }
+    platform::PointerQuery& pointerQuery() override { return m_inner->pointerQuery(); }
     platform::ScreenCapture& screenCapture() override { return m_inner->screenCapture(); }
     platform::ActiveWindowService& activeWindow() override { return m_inner->activeWindow(); }
     platform::OverlayStacking& overlayStacking() override { return m_stacking; }
