@@ -1,5 +1,6 @@
 #include "GeneralSection.h"
 
+#include "ErrorRow.h"
 #include "FormStyle.h"
 #include "ToggleSwitch.h"
 #include "overlay/SnapshotFolder.h"
@@ -40,17 +41,7 @@ GeneralSection::GeneralSection(AppModel& model, QWidget* parent)
             [] { platform::current().loginItems().openLoginItemSettings(); });
     addRow(m_approvalRow);
 
-    m_errorRow = new QWidget(this);
-    auto* errorLayout = new QHBoxLayout(m_errorRow);
-    errorLayout->setContentsMargins(0, 0, 0, 0);
-    errorLayout->setSpacing(6);
-    m_errorIcon = new QLabel(m_errorRow);
-    m_errorText = new QLabel(m_errorRow);
-    m_errorText->setTextFormat(Qt::PlainText);
-    m_errorText->setFont(form::calloutFont());
-    m_errorText->setWordWrap(true);
-    errorLayout->addWidget(m_errorIcon, 0, Qt::AlignTop);
-    errorLayout->addWidget(m_errorText, 1);
+    m_errorRow = new ErrorRow(this);
     addRow(m_errorRow);
 
     m_showWindow = new ToggleRow(QStringLiteral("打开 Quillo 时显示此窗口"), QString(), this);
@@ -104,19 +95,18 @@ void GeneralSection::refresh()
     m_approvalRow->setVisible(status == Status::requiresApproval);
 
     const std::optional<QString>& error = m_model.launchAtLoginError();
-    if (error) {
-        const QColor red = colors::systemRed();
-        form::setForeground(m_errorText, red);
-        m_errorText->setText(*error);
-        m_errorIcon->setPixmap(form::exclamationTriangle(red, 13, devicePixelRatioF()));
-    }
-    m_errorRow->setVisible(error.has_value());
+    m_errorRow->setMessage(error);
 
     const AppConfig& config = m_model.config();
     m_showWindow->showValue(config.showWindowOnLaunch);
     m_taskbar->showValue(config.showDockIcon);
     m_folderLabel->setText(abbreviatedSnapshotFolder());
     group()->update();
+}
+
+QLabel* GeneralSection::loginErrorText() const
+{
+    return m_errorRow->text();
 }
 
 } // namespace quillo

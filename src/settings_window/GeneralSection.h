@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ErrorRow.h"
 #include "FormSection.h"
 
 class QLabel;
@@ -19,7 +20,7 @@ public:
     ToggleRow* launchAtLoginRow() const { return m_launchAtLogin; }
     QWidget* approvalRow() const { return m_approvalRow; }
     QWidget* loginErrorRow() const { return m_errorRow; }
-    QLabel* loginErrorText() const { return m_errorText; }
+    QLabel* loginErrorText() const;
     ToggleRow* showWindowRow() const { return m_showWindow; }
     ToggleRow* taskbarRow() const { return m_taskbar; }
     QLabel* snapshotFolderLabel() const { return m_folderLabel; }
@@ -34,9 +35,7 @@ private:
     AppModel& m_model;
     ToggleRow* m_launchAtLogin;
     QWidget* m_approvalRow;
-    QWidget* m_errorRow;
-    QLabel* m_errorIcon;
-    QLabel* m_errorText;
+    ErrorRow* m_errorRow;
     ToggleRow* m_showWindow;
     ToggleRow* m_taskbar;
     QLabel* m_folderLabel;

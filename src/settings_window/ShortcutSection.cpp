@@ -1,5 +1,6 @@
 #include "ShortcutSection.h"
 
+#include "ErrorRow.h"
 #include "FormStyle.h"
 #include "HotKeyRecorder.h"
 #include "KeyCap.h"
@@ -45,17 +46,7 @@ ShortcutSection::ShortcutSection(AppModel& model, QList<OverlayKey> overlayKeys,
     rowLayout->addWidget(m_recorder);
     addRow(recorderRow);
 
-    m_errorRow = new QWidget(this);
-    auto* errorLayout = new QHBoxLayout(m_errorRow);
-    errorLayout->setContentsMargins(0, 0, 0, 0);
-    errorLayout->setSpacing(6);
-    m_errorIcon = new QLabel(m_errorRow);
-    m_errorText = new QLabel(m_errorRow);
-    m_errorText->setFont(form::calloutFont());
-    m_errorText->setWordWrap(true);
-    m_errorText->setTextFormat(Qt::PlainText);
-    errorLayout->addWidget(m_errorIcon, 0, Qt::AlignTop);
-    errorLayout->addWidget(m_errorText, 1);
+    m_errorRow = new ErrorRow(this);
     addRow(m_errorRow);
 
     m_keyList = new QWidget(this);
@@ -110,14 +101,13 @@ void ShortcutSection::refresh()
     m_recorder->updateView();
 
     const std::optional<QString>& error = m_model.hotKeyError();
-    if (error) {
-        const QColor red = colors::systemRed();
-        form::setForeground(m_errorText, red);
-        m_errorText->setText(*error);
-        m_errorIcon->setPixmap(form::exclamationTriangle(red, 13, devicePixelRatioF()));
-    }
-    m_errorRow->setVisible(error.has_value());
+    m_errorRow->setMessage(error);
     group()->update();
+}
+
+QLabel* ShortcutSection::errorText() const
+{
+    return m_errorRow->text();
 }
 
 } // namespace quillo

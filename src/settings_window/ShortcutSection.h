@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ErrorRow.h"
 #include "FormSection.h"
 
 #include <QList>
@@ -28,7 +29,7 @@ public:
 
     HotKeyRecorder* recorder() const { return m_recorder; }
     QWidget* errorRow() const { return m_errorRow; }
-    QLabel* errorText() const { return m_errorText; }
+    QLabel* errorText() const;
     QWidget* keyList() const { return m_keyList; }
 
     void refresh();
@@ -37,9 +38,7 @@ private:
     AppModel& m_model;
     const QList<OverlayKey> m_overlayKeys;
     HotKeyRecorder* m_recorder;
-    QWidget* m_errorRow;
-    QLabel* m_errorIcon;
-    QLabel* m_errorText;
+    ErrorRow* m_errorRow;
     QWidget* m_keyList;
 };
 
