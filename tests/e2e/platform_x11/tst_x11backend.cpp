@@ -783,7 +783,8 @@ void TestX11Backend::activeWindowWithEwmhManager()
     xcb_destroy_window(wm, check);
     xcb_change_property(wm, XCB_PROP_MODE_REPLACE, root, activeAtom, XCB_ATOM_WINDOW, 32, 1,
                         &clientId);
-    xcb_flush(wm);
+    // Round trip, so the server has done all this before our own connection looks.
+    free(xcb_get_input_focus_reply(wm, xcb_get_input_focus(wm), nullptr));
     active.activate(WindowId{clientId});
     QTRY_COMPARE(inputFocus(), clientId);
 }
