@@ -40,7 +40,7 @@ shell_start_tray() {
     /usr/bin/python3 -c 'import dbus, gi' 2>/dev/null || e2e_skip "python3-dbus / python3-gi missing"
     e2e_start_session_bus
     SHELL_TRAY_ITEMS="$E2E_TMP/tray-items.txt"
-    e2e_spawn sni-watcher /usr/bin/python3 "$SHELL_SCRIPTS/sni_watcher.py" "$SHELL_TRAY_ITEMS"
+    e2e_spawn tray /usr/bin/python3 "$QUILLO_E2E_LIB/tray.py" watch "$SHELL_TRAY_ITEMS"
     e2e_wait_until 20 gdbus call --session --dest org.kde.StatusNotifierWatcher \
         --object-path /StatusNotifierWatcher \
         --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher \

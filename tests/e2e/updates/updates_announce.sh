@@ -6,7 +6,7 @@
 source "$QUILLO_E2E_LIB/common.sh"
 UPDATES_SCRIPTS=$(cd "$(dirname "$0")" && pwd)
 
-tray() { /usr/bin/python3 "$UPDATES_SCRIPTS/tray.py" "$1" "$TRAY_ITEMS" "${@:2}"; }
+tray() { /usr/bin/python3 "$QUILLO_E2E_LIB/tray.py" "$1" "$TRAY_ITEMS" "${@:2}"; }
 tray_registered() { [[ -s "$TRAY_ITEMS" ]]; }
 tooltip_has() { tray tooltip | grep -qF -- "$1"; }
 menu_has() { tray menu | grep -qxF -- "$1"; }
@@ -22,7 +22,7 @@ e2e_start_xvfb
 e2e_start_compositor
 e2e_start_session_bus
 TRAY_ITEMS="$E2E_TMP/tray-items.txt"
-e2e_spawn tray /usr/bin/python3 "$UPDATES_SCRIPTS/tray.py" watch "$TRAY_ITEMS"
+e2e_spawn tray /usr/bin/python3 "$QUILLO_E2E_LIB/tray.py" watch "$TRAY_ITEMS"
 e2e_wait_until 20 gdbus call --session --dest org.kde.StatusNotifierWatcher \
     --object-path /StatusNotifierWatcher --method org.freedesktop.DBus.Introspectable.Introspect ||
     e2e_fail "the tray stand-in did not come up"
