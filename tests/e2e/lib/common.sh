@@ -15,6 +15,8 @@
 #   QUILLO_E2E_LIB    this folder
 #   QUILLO_E2E_KEEP   when set, a failed test's scratch folder is kept (its path is printed)
 
+# With pipefail, "producer | grep -q" fails when grep quits before the producer is done
+# writing; tests send grep's output to /dev/null instead.
 set -euo pipefail
 
 E2E_PIDS=()
@@ -260,7 +262,7 @@ e2e_wait_window() {
 }
 
 # e2e_window_viewable WINDOW: whether the window is mapped and all its ancestors are.
-e2e_window_viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+e2e_window_viewable() { xwininfo -id "$1" 2>/dev/null | grep 'Map State: IsViewable' >/dev/null; }
 
 # e2e_window_geometry WINDOW: prints "X Y WIDTH HEIGHT" (absolute, in pixels).
 e2e_window_geometry() {

@@ -19,7 +19,7 @@ root=$(e2e_pixel 50 50) # what the compositor paints for the bare root
 overlay_show
 read -r x y w h < <(e2e_window_geometry "$OVERLAY_WIN")
 [[ "$x $y $w $h" == "0 0 1920 1080" ]] || e2e_fail "overlay geometry $x $y $w $h"
-xwininfo -id "$OVERLAY_WIN" | grep -q 'Override Redirect State: yes' ||
+xwininfo -id "$OVERLAY_WIN" | grep 'Override Redirect State: yes' >/dev/null ||
     e2e_fail "the overlay is not override-redirect"
 # Keys reach the canvas without a click: X's input focus is on the overlay.
 focus=$("$QUILLO_E2E_TOOLS/x11probe" focus)

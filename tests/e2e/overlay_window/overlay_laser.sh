@@ -20,7 +20,7 @@ wheel_log() { sed -n 's/^press \([4-7]\) .*/\1/p' "$BELOW_LOG"; }
 wheel_count() { wheel_log | wc -l; }
 # wheel_since N: the buttons received after the first N, on one line ("4 4 5").
 wheel_since() { wheel_log | tail -n +$(($1 + 1)) | paste -sd' ' -; }
-wheel_seen_since() { wheel_since "$1" | grep -qw "$2"; }
+wheel_seen_since() { wheel_since "$1" | grep -w "$2" >/dev/null; }
 # wheel_at_least N BUTTON COUNT: after the first N, at least COUNT presses of BUTTON.
 wheel_at_least() { (($(wheel_since "$1" | tr ' ' '\n' | grep -cx "$2") >= $3)); }
 # laser_press_move X1 Y1 X2 Y2 STEPS: presses at the first point and moves in STEPS even

@@ -25,7 +25,7 @@ read -r px py pw ph < <(e2e_window_geometry "$PANEL_WIN")
 ((ph == 54)) || e2e_fail "floating toolbar height $ph"
 ((px + pw == 1920 - 24 && py + ph == 1080 - 24)) ||
     e2e_fail "floating toolbar at $px $py $pw $ph, not 24 from the bottom-right corner"
-xwininfo -id "$PANEL_WIN" | grep -q 'Override Redirect State: yes' ||
+xwininfo -id "$PANEL_WIN" | grep 'Override Redirect State: yes' >/dev/null ||
     e2e_fail "the floating toolbar is not override-redirect"
 # The canvas toolbar is one button wider; in pointer mode it is not drawn at all.
 e2e_expect_pixel $((px - 12)) $((py + 27)) "$root"

@@ -72,7 +72,7 @@ clip_png() {
     timeout 20 xclip -selection clipboard -t image/png -o >"$1" || e2e_fail "xclip could not read the image"
 }
 clip_targets() { timeout 10 xclip -selection clipboard -t TARGETS -o 2>/dev/null || true; }
-clip_offers_png() { clip_targets | grep -qx 'image/png'; }
+clip_offers_png() { clip_targets | grep -x 'image/png' >/dev/null; }
 
 overlay_show
 # Ink across the blue window and through the yellow one, partly inside the selection.

@@ -50,7 +50,7 @@ sw_keep_screenshot "$E2E_TMP/recording.png" settings_window_recording.png
 shell_press super+alt+k
 e2e_wait_until 20 sw_config_has '"key": "K"' ||
     e2e_fail "the settings file did not take the new key: $(cat "$XDG_CONFIG_HOME/Quillo/config.json")"
-tr -d ' \n' <"$XDG_CONFIG_HOME/Quillo/config.json" | grep -qF '"modifierKeys":["command","option"]' ||
+tr -d ' \n' <"$XDG_CONFIG_HOME/Quillo/config.json" | grep -F '"modifierKeys":["command","option"]' >/dev/null ||
     e2e_fail "modifiers: $(cat "$XDG_CONFIG_HOME/Quillo/config.json")"
 e2e_screenshot "$E2E_TMP/recorded.png"
 sw_keep_screenshot "$E2E_TMP/recorded.png" settings_window_recorded.png

@@ -28,7 +28,7 @@ shell_lock_on() {
     Num_Lock) label="Num Lock" ;;
     esac
     xdotool key "$key"
-    e2e_wait_until 10 bash -c "xset q | grep -q '$label: *on'" ||
+    e2e_wait_until 10 bash -c "xset q | grep '$label: *on' >/dev/null" ||
         e2e_fail "$label did not switch on: $(xset q | grep -i lock)"
 }
 
@@ -64,8 +64,8 @@ shell_tray_menu() {
     gdbus call --session --dest "$(shell_tray_item)" --object-path "${path:-/MenuBar}" \
         --method com.canonical.dbusmenu.GetLayout 0 'int32 -1' '@as []'
 }
-shell_tooltip_has() { shell_tray_property ToolTip | grep -qF -- "$1"; }
-shell_menu_has() { shell_tray_menu | grep -qF -- "$1"; }
+shell_tooltip_has() { shell_tray_property ToolTip | grep -F -- "$1" >/dev/null; }
+shell_menu_has() { shell_tray_menu | grep -F -- "$1" >/dev/null; }
 
 # shell_use_installed_quillo: installs the build into a prefix of this test and points
 # QUILLO_BIN at the installed executable, so quillo runs as an installed application.

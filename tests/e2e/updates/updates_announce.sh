@@ -8,8 +8,8 @@ UPDATES_SCRIPTS=$(cd "$(dirname "$0")" && pwd)
 
 tray() { /usr/bin/python3 "$QUILLO_E2E_LIB/tray.py" "$1" "$TRAY_ITEMS" "${@:2}"; }
 tray_registered() { [[ -s "$TRAY_ITEMS" ]]; }
-tooltip_has() { tray tooltip | grep -qF -- "$1"; }
-menu_has() { tray menu | grep -qxF -- "$1"; }
+tooltip_has() { tray tooltip | grep -F -- "$1" >/dev/null; }
+menu_has() { tray menu | grep -xF -- "$1" >/dev/null; }
 visible_window() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
 update_window_shown() { [[ -n "$(visible_window '^软件更新$')" ]]; }
 settings_window_shown() { [[ -n "$(visible_window '^Quillo$')" ]]; }
