@@ -229,6 +229,10 @@ void TestX11Backend::initTestCase()
     QVERIFY2(QFileInfo(tool(QStringLiteral("grabkey"))).isExecutable(),
              "QUILLO_E2E_TOOLS must point at the helper programs");
     QVERIFY(!QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty());
+    // xdotool's first key makes the server switch the core keyboard to the XTEST device, a
+    // keyboard change that renews any grabs; let that happen before a test counts presses.
+    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("shift")}));
+    QTest::qWait(300);
 }
 
 void TestX11Backend::init()
