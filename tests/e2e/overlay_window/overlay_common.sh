@@ -80,10 +80,11 @@ overlay_keep_shot() {
 }
 
 # overlay_expect_not_pixel X Y #RRGGBB: the screen does not show that colour there.
+overlay_pixel_differs() { ! e2e_colour_close "$(e2e_pixel "$1" "$2")" "$3" 24; }
 overlay_expect_not_pixel() {
-    local seen
-    seen=$(e2e_pixel "$1" "$2")
-    ! e2e_colour_close "$seen" "$3" 24 || e2e_fail "pixel ($1,$2) is $seen, expected anything else"
+    # Polls: a window that was just mapped may not have painted yet.
+    e2e_wait_until 20 overlay_pixel_differs "$1" "$2" "$3" ||
+        e2e_fail "pixel ($1,$2) is $(e2e_pixel "$1" "$2"), expected anything else"
 }
 
 # The default first pen: system red, light appearance.
