@@ -199,6 +199,16 @@ public:
                 regrabPending = false;
                 if (!registered)
                     return;
+                // Switching to another keyboard with the same lock bits changes nothing, and
+                // renewing then would leave a moment in which a press slips past the grab.
+                if (xcb_connection_t* c = connection()) {
+                    auto wanted = lockCombinations(mask, readLockMasks(c));
+                    auto held = grabbedMasks;
+                    std::sort(wanted.begin(), wanted.end());
+                    std::sort(held.begin(), held.end());
+                    if (wanted == held)
+                        return;
+                }
                 qCDebug(lcX11) << "keyboard changed: renewing the hot key grabs";
                 ungrabAll();
                 const int status = grab();
