@@ -7,17 +7,42 @@
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
 
 namespace quillo {
 
+namespace {
+
+// Scrolling the form must not change a setting that happens to pass under the pointer: the
+// wheel moves the slider only once the user has put the focus on it.
+class FormSlider final : public QSlider {
+public:
+    explicit FormSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent)
+    {
+        setFocusPolicy(Qt::StrongFocus);
+    }
+
+protected:
+    void wheelEvent(QWheelEvent* event) override
+    {
+        if (!hasFocus()) {
+            event->ignore(); // goes on to the scrolling form
+            return;
+        }
+        QSlider::wheelEvent(event);
+    }
+};
+
+} // namespace
+
 SliderRow::SliderRow(QString title_, Binding<double> value, double lower_, double upper_,
                      double step_, std::function<QString(double)> format, QWidget* parent)
     : QWidget(parent), title(std::move(title_)), lower(lower_), upper(upper_), step(step_),
-      m_value(std::move(value)), m_format(std::move(format)),
-      m_slider(new QSlider(Qt::Horizontal, this)), m_valueLabel(new QLabel(this))
+      m_value(std::move(value)), m_format(std::move(format)), m_slider(new FormSlider(this)),
+      m_valueLabel(new QLabel(this))
 {
     auto* label = new QLabel(title, this);
     label->setFont(form::bodyFont());

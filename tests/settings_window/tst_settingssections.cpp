@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
+#include <QWheelEvent>
 
 #include <memory>
 
@@ -260,6 +261,33 @@ private Q_SLOTS:
         QCOMPARE(m_writes.size(), 1);
         QCOMPARE(m_writes.first().laserDuration, 0.1 * 12);
         QCOMPARE(storedConfig()->laserDuration, 0.1 * 12);
+    }
+
+    void wheelOverAnUnfocusedSliderScrollsInstead()
+    {
+        SliderRow* row = m_view->penSection()->laserWidthRow();
+        const int before = row->slider()->value();
+        const QPointF at(row->slider()->width() / 2.0, row->slider()->height() / 2.0);
+        auto wheel = [&] {
+            QWheelEvent event(at, row->slider()->mapToGlobal(at), QPoint(), QPoint(0, -120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(row->slider(), &event);
+            return event.isAccepted();
+        };
+
+        QVERIFY(!wheel()); // left for the form to scroll
+        QCOMPARE(row->slider()->value(), before);
+        QVERIFY(m_writes.isEmpty());
+
+        QWidget* window = row->window();
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        row->slider()->setFocus();
+        QVERIFY(row->slider()->hasFocus());
+        wheel();
+        QVERIFY(row->slider()->value() != before);
+        QCOMPARE(m_writes.size(), 1);
     }
 
     void steppedWriteRoundsHalvesAwayFromZero_data()
