@@ -228,6 +228,19 @@ e2e_start_quillo() {
     QUILLO_PID=$E2E_LAST_PID
 }
 
+# e2e_use_installed_quillo: installs the build into a prefix of this test (QUILLO_PREFIX)
+# and points QUILLO_BIN at the installed executable, so quillo runs as an installed
+# application.
+e2e_use_installed_quillo() {
+    local build_dir=${QUILLO_BUILD_DIR:-}
+    [[ -f "$build_dir/CMakeCache.txt" ]] || e2e_fail "no build tree to install from: $build_dir"
+    QUILLO_PREFIX="$E2E_TMP/prefix"
+    cmake --install "$build_dir" --prefix "$QUILLO_PREFIX" >"$E2E_TMP/install.txt" 2>&1 ||
+        e2e_fail "cmake --install failed: $(tail -5 "$E2E_TMP/install.txt")"
+    QUILLO_BIN="$QUILLO_PREFIX/bin/quillo"
+    [[ -x "$QUILLO_BIN" ]] || e2e_fail "no quillo installed at $QUILLO_BIN"
+}
+
 # e2e_running PID: whether the process is still alive.
 e2e_running() { kill -0 "$1" 2>/dev/null; }
 

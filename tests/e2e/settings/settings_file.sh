@@ -6,20 +6,9 @@ source "$QUILLO_E2E_LIB/common.sh"
 e2e_init
 e2e_start_xvfb
 
-# The build tree holding QUILLO_BIN, to install from.
-build_dir=${QUILLO_BUILD_DIR:-}
-if [[ -z "$build_dir" ]]; then
-    build_dir=$(dirname "$QUILLO_BIN")
-    while [[ "$build_dir" != / && ! -f "$build_dir/CMakeCache.txt" ]]; do
-        build_dir=$(dirname "$build_dir")
-    done
-fi
-[[ -f "$build_dir/CMakeCache.txt" ]] || e2e_fail "no build tree found for $QUILLO_BIN"
-
-prefix="$E2E_TMP/prefix"
-cmake --install "$build_dir" --prefix "$prefix" >"$E2E_TMP/install.txt" 2>&1 ||
-    e2e_fail "cmake --install failed: $(tail -5 "$E2E_TMP/install.txt")"
-QUILLO_BIN="$prefix/bin/quillo"
+e2e_use_installed_quillo
+prefix=$QUILLO_PREFIX
+build_dir=$QUILLO_BUILD_DIR
 
 # The installed layout.
 for f in bin/quillo share/applications/quillo.desktop \

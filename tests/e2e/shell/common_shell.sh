@@ -66,15 +66,3 @@ shell_tray_menu() {
 }
 shell_tooltip_has() { shell_tray_property ToolTip | grep -F -- "$1" >/dev/null; }
 shell_menu_has() { shell_tray_menu | grep -F -- "$1" >/dev/null; }
-
-# shell_use_installed_quillo: installs the build into a prefix of this test and points
-# QUILLO_BIN at the installed executable, so quillo runs as an installed application.
-shell_use_installed_quillo() {
-    local build_dir=${QUILLO_BUILD_DIR:-}
-    [[ -f "$build_dir/CMakeCache.txt" ]] || e2e_fail "no build tree to install from: $build_dir"
-    local prefix="$E2E_TMP/prefix"
-    cmake --install "$build_dir" --prefix "$prefix" >"$E2E_TMP/install.txt" 2>&1 ||
-        e2e_fail "cmake --install failed: $(tail -5 "$E2E_TMP/install.txt")"
-    QUILLO_BIN="$prefix/bin/quillo"
-    [[ -x "$QUILLO_BIN" ]] || e2e_fail "no quillo installed at $QUILLO_BIN"
-}

@@ -8,7 +8,7 @@ source "$SHELL_SCRIPTS/common_shell.sh"
 e2e_init
 e2e_need xset xwininfo
 e2e_fresh_home
-shell_use_installed_quillo
+e2e_use_installed_quillo
 e2e_start_xvfb
 e2e_start_compositor
 e2e_start_quillo

@@ -7,7 +7,7 @@ source "$SHELL_SCRIPTS/common_shell.sh"
 
 e2e_init
 e2e_fresh_home
-shell_use_installed_quillo
+e2e_use_installed_quillo
 e2e_start_xvfb
 e2e_start_compositor
 shell_start_tray

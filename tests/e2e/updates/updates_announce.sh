@@ -27,16 +27,8 @@ e2e_wait_until 20 gdbus call --session --dest org.kde.StatusNotifierWatcher \
     --object-path /StatusNotifierWatcher --method org.freedesktop.DBus.Introspectable.Introspect ||
     e2e_fail "the tray stand-in did not come up"
 
-# The build tree holding QUILLO_BIN, to install from.
-build_dir=$(dirname "$QUILLO_BIN")
-while [[ "$build_dir" != / && ! -f "$build_dir/CMakeCache.txt" ]]; do
-    build_dir=$(dirname "$build_dir")
-done
-[[ -f "$build_dir/CMakeCache.txt" ]] || e2e_fail "no build tree found for $QUILLO_BIN"
-prefix="$E2E_TMP/prefix"
-cmake --install "$build_dir" --prefix "$prefix" >"$E2E_TMP/install.txt" 2>&1 ||
-    e2e_fail "cmake --install failed: $(tail -5 "$E2E_TMP/install.txt")"
-QUILLO_BIN="$prefix/bin/quillo"
+e2e_use_installed_quillo
+prefix=$QUILLO_PREFIX
 bundle="$prefix/share/quillo/bundle.json"
 [[ -f "$bundle" ]] || e2e_fail "no bundle information installed"
 
