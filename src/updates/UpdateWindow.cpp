@@ -73,22 +73,21 @@ void UpdateWindow::showChecking()
 
 void UpdateWindow::showUpToDate(const QString& currentVersion)
 {
-    m_stage = Stage::upToDate;
-    m_title->setText(QStringLiteral("已是最新版本"));
-    m_detail->setText(QStringLiteral("Quillo %1 是目前的最新版本。").arg(currentVersion));
-    m_detail->show();
-    m_busy->hide();
-    m_notes->hide();
-    m_dismiss->setText(QStringLiteral("好"));
-    m_openReleasePage->hide();
-    present();
+    showAnswer(Stage::upToDate, QStringLiteral("已是最新版本"),
+               QStringLiteral("Quillo %1 是目前的最新版本。").arg(currentVersion));
 }
 
 void UpdateWindow::showFailure(const QString& reason)
 {
-    m_stage = Stage::failed;
-    m_title->setText(QStringLiteral("检查更新失败"));
-    m_detail->setText(reason);
+    showAnswer(Stage::failed, QStringLiteral("检查更新失败"), reason);
+}
+
+// The end of a check without a release to offer: a title, a line of detail and "好".
+void UpdateWindow::showAnswer(Stage stage, const QString& title, const QString& detail)
+{
+    m_stage = stage;
+    m_title->setText(title);
+    m_detail->setText(detail);
     m_detail->show();
     m_busy->hide();
     m_notes->hide();

@@ -38,6 +38,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void showAnswer(Stage stage, const QString& title, const QString& detail);
     void present();
 
     Stage m_stage = Stage::checking;
