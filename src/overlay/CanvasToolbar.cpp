@@ -39,6 +39,23 @@ int swatchIndex(const QString& label)
     return ok ? index : 0;
 }
 
+constexpr double buttonHeight = 38;
+constexpr double gap = 6;
+constexpr double margin = 24;
+
+} // namespace
+
+double CanvasView::toolbarLabelWidth(const QString& label)
+{
+    // Text widths depend on the font alone: measured once per label.
+    auto it = m_labelWidths.constFind(label);
+    if (it != m_labelWidths.constEnd())
+        return *it;
+    const double width = toolbarButtonWidth(label);
+    m_labelWidths.insert(label, width);
+    return width;
+}
+
 // The 13-point semibold system font; a point is a device-independent pixel.
 QFont toolbarFont()
 {
@@ -48,24 +65,12 @@ QFont toolbarFont()
     return font;
 }
 
-constexpr double buttonHeight = 38;
-constexpr double gap = 6;
-constexpr double margin = 24;
-
-} // namespace
-
-double CanvasView::toolbarLabelWidth(const QString& label)
+double toolbarButtonWidth(const QString& label)
 {
     if (isSwatch(label) || label == QStringLiteral("↓") || label == QStringLiteral("↑"))
         return 38;
-    // Text widths depend on the font alone: measured once per label.
-    auto it = m_labelWidths.constFind(label);
-    if (it != m_labelWidths.constEnd())
-        return *it;
     const double textWidth = QFontMetricsF(toolbarFont()).horizontalAdvance(label);
-    const double width = std::max(std::ceil(textWidth + 24), 48.0);
-    m_labelWidths.insert(label, width);
-    return width;
+    return std::max(std::ceil(textWidth + 24), 48.0);
 }
 
 void CanvasView::rebuildToolbarItems()

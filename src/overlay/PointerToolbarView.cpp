@@ -78,22 +78,6 @@ QStringList PointerToolbarView::labels()
             QStringLiteral("完成")};
 }
 
-QFont PointerToolbarView::buttonFont()
-{
-    QFont font;
-    font.setPixelSize(13);
-    font.setWeight(QFont::DemiBold);
-    return font;
-}
-
-double PointerToolbarView::buttonWidth(const QString& label)
-{
-    if (isSwatch(label) || label == QStringLiteral("↓") || label == QStringLiteral("↑"))
-        return 38;
-    const double text = QFontMetricsF(buttonFont()).horizontalAdvance(label);
-    return std::max(std::ceil(text + 24), 48.0);
-}
-
 QList<PointerToolbarView::Item> PointerToolbarView::layOut(const QRectF& in)
 {
     const QStringList all = labels();

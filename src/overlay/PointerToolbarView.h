@@ -29,8 +29,8 @@ public:
     // The 16 labels, in order.
     static QStringList labels();
     // 38 for swatches and arrows, else the label's text width + 24 rounded up, at least 48.
-    static double buttonWidth(const QString& label);
-    static QFont buttonFont();
+    static double buttonWidth(const QString& label) { return toolbarButtonWidth(label); }
+    static QFont buttonFont() { return toolbarFont(); }
 
     QSize preferredSize() const;
     void rebuildItems(const QRectF& in);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QRectF>
 #include <QString>
 
@@ -13,5 +14,10 @@ struct ToolbarItem {
     QRectF rect;
     std::function<void()> action;
 };
+
+// Both toolbars set their labels in this font and size their buttons by this rule: 38 for
+// the swatches and the arrows, else the text width plus 24, at least 48.
+QFont toolbarFont();
+double toolbarButtonWidth(const QString& label);
 
 } // namespace quillo
