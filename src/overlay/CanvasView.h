@@ -52,6 +52,8 @@ public:
 
     void apply(const AppConfig& newConfig);
     void undo();
+    // Brings back the stroke that the last undo took off, if any.
+    void redo();
     void clearInk();
     void selectPen(int index);
     void selectEraser();
