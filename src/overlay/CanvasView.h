@@ -38,6 +38,9 @@ public:
 
     std::function<void()> onDismiss;
     std::function<void(bool)> onPointerModeChanged;
+    // A captured region could not be written to a file (it still went to the clipboard);
+    // the text says so and why, for the user.
+    std::function<void(const QString&)> onSnapshotNotSaved;
 
     bool pointerMode() const { return pointerMode_; }
     void setPointerMode(bool on);

@@ -46,6 +46,9 @@ public:
     OverlayWindowController* ensureOverlay();
     void toggleOverlay();
     void quit();
+    // Tells the user about a problem: a tray notification where there is a tray, otherwise
+    // the settings window's notice line. Also what tellUser() (UserNotice.h) reaches.
+    void tellUser(const QString& message);
 
     // Whether this process was started by the session's autostart entry.
     static bool launchedAsLoginItem();

@@ -6,6 +6,7 @@
 #include "settings_window/AboutSection.h"
 #include "settings_window/CursorStyleSection.h"
 #include "settings_window/CursorStyleTile.h"
+#include "settings_window/ErrorRow.h"
 #include "settings_window/GeneralSection.h"
 #include "settings_window/KeyCap.h"
 #include "settings_window/MainView.h"
@@ -145,6 +146,16 @@ private Q_SLOTS:
         QCOMPARE(header->noticeText()->text(), QStringLiteral("没有系统托盘"));
         m_model->setDesktopNotice(std::nullopt);
         QVERIFY(!shown(header->noticeRow()));
+
+        // A problem Quillo tells of has a line of its own, in red, beside the desktop's.
+        QVERIFY(!shown(header->problemRow()));
+        m_model->setUserNotice(QStringLiteral("截图没有保存"));
+        QVERIFY(shown(header->problemRow()));
+        QCOMPARE(header->problemRow()->text()->text(), QStringLiteral("截图没有保存"));
+        QCOMPARE(header->problemRow()->text()->palette().color(QPalette::WindowText),
+                 colors::systemRed());
+        m_model->setUserNotice(std::nullopt);
+        QVERIFY(!shown(header->problemRow()));
     }
 
     void errorRowsAppearAndGo()

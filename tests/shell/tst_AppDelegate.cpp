@@ -1,12 +1,17 @@
 #include "overlay/CanvasView.h"
 #include "overlay/OverlayWindowController.h"
 #include "platform/fake/FakePlatform.h"
+#include "settings_window/ErrorRow.h"
+#include "settings_window/MainView.h"
 #include "settings_window/MainWindowController.h"
+#include "settings_window/StatusHeader.h"
 #include "shell/AppDelegate.h"
+#include "shell/UserNotice.h"
 #include "updates/UpdateController.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
@@ -39,8 +44,15 @@ public:
     QString symbolName() const override { return symbol; }
     QString toolTip() const override { return tip; }
     QMenu* menu() const override { return currentMenu; }
+    bool showMessage(const QString& title, const QString& text) override
+    {
+        messages << title + QStringLiteral(": ") + text;
+        return showsMessages;
+    }
 
     bool available = true;
+    bool showsMessages = true;
+    QStringList messages;
     QString symbol;
     QIcon icon;
     QString tip;
@@ -329,6 +341,56 @@ private Q_SLOTS:
         d.mainWindowController()->window()->close();
         QCOMPARE(d.activationPolicy(), Policy::regular);
         QVERIFY(d.mainWindowController()->keepsTaskbarEntry());
+    }
+
+    void problemsAreToldThroughTheTray()
+    {
+        writeSettings([](AppConfig& c) { c.showWindowOnLaunch = false; });
+        AppDelegate& d = launch();
+        tellUser(QStringLiteral("门户没有回答"));
+        QCOMPARE(tray().messages, QStringList{QStringLiteral("Quillo: 门户没有回答")});
+        QVERIFY(!d.model().userNotice());
+
+        // A snapshot the canvas could not write reaches the same place.
+        d.toggleOverlay();
+        CanvasView* canvas = d.overlay()->canvas();
+        QVERIFY(canvas->onSnapshotNotSaved);
+        canvas->onSnapshotNotSaved(QStringLiteral("截图没有保存"));
+        QCOMPARE(tray().messages.last(), QStringLiteral("Quillo: 截图没有保存"));
+        QVERIFY(d.model().isDrawing()); // the overlay is left as it was
+    }
+
+    void problemsWithoutATrayGoToTheNoticeLine_data()
+    {
+        QTest::addColumn<bool>("trayAvailable");
+        QTest::newRow("no tray") << false;
+        QTest::newRow("a tray that shows no messages") << true;
+    }
+    void problemsWithoutATrayGoToTheNoticeLine()
+    {
+        QFETCH(bool, trayAvailable);
+        m_trayAvailable = trayAvailable;
+        AppDelegate& d = launch();
+        tray().showsMessages = false;
+        d.showMainWindow();
+        StatusHeader* header = d.mainWindowController()->mainView()->statusHeader();
+        QVERIFY(header->problemRow()->isHidden());
+
+        tellUser(QStringLiteral("截图没有保存"));
+        QCOMPARE(d.model().userNotice(), std::optional<QString>(QStringLiteral("截图没有保存")));
+        QVERIFY(!header->problemRow()->isHidden());
+        QCOMPARE(header->problemRow()->text()->text(), QStringLiteral("截图没有保存"));
+
+        // Read once the window closes.
+        d.mainWindowController()->window()->close();
+        QVERIFY(!d.model().userNotice());
+    }
+
+    void noticesWithoutADelegateGoNowhere()
+    {
+        launch();
+        m_delegate.reset();
+        tellUser(QStringLiteral("nobody listens")); // must not reach a deleted delegate
     }
 
     void hotKeyTogglesThroughTheEventLoop()
