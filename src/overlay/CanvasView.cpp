@@ -188,6 +188,18 @@ void CanvasView::undo()
         requestRepaint(piece);
 }
 
+void CanvasView::redo()
+{
+    if (redoStack.isEmpty())
+        return;
+    strokes.append(redoStack.takeLast());
+    if (m_inkLayer.isValid())
+        m_inkLayer.sync(strokes);
+    for (const QRectF& piece : strokes.last().paintPieces())
+        requestRepaint(piece);
+    ensureLaserFadeTimer();
+}
+
 void CanvasView::clearInk()
 {
     redoStack.clear();

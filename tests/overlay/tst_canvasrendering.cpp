@@ -131,6 +131,8 @@ private Q_SLOTS:
         QVERIFY(settledEqualsScratch("undo"));
         m_canvas->undo();
         QVERIFY(settledEqualsScratch("undo again"));
+        m_canvas->redo();
+        QVERIFY(settledEqualsScratch("redo"));
 
         // Hide, draw unseen, show.
         m_canvas->setInkVisible(false);
