@@ -133,7 +133,10 @@ private:
     void forwardScrollEvent(QWheelEvent* event);
     void temporarilyPassthroughMouseEvents(const std::function<void()>& action);
     void scheduleMouseHandlingRestore(QWidget* w);
-    static int scrollLines(double d);
+    // Whole notches for a drag of d points (up positive) on top of `remainder`, which keeps
+    // what is left for the next step.
+    static int scrollNotches(double& remainder, double d);
+    static constexpr double dragScrollPointsPerNotch = 48;
     bool postScroll(double d);
     void postDragScroll(double d);
     void startScrollTracking();
@@ -190,7 +193,8 @@ private:
     QHash<QString, double> m_labelWidths;
     QRegion m_pendingRepaint; // what has been asked to repaint since the last paint
     double m_paintedLaserAlpha = 1;
-    QPointF m_wheelRemainder; // eighths of a degree not yet posted as whole notches
+    QPointF m_wheelRemainder;         // eighths of a degree not yet posted as whole notches
+    double m_dragScrollRemainder = 0; // points of a scrolling drag not yet posted as notches
     // Polls the pointer during a scrolling laser drag once the window below may hold it.
     std::unique_ptr<platform::Timer> m_scrollTrackingTimer;
     QPointF m_lastLaserSample; // the last point the laser drag handling was given
