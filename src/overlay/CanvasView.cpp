@@ -237,7 +237,7 @@ void CanvasView::erase(QPointF p)
         redoStack.clear();
 }
 
-void CanvasView::mouseDown(QPointF p, double pressure)
+void CanvasView::mouseDown(QPointF p, double pressure, Qt::KeyboardModifiers modifiers)
 {
     rebuildToolbarItems();
     for (const ToolbarItem& item : std::as_const(toolbarItems)) {
@@ -258,7 +258,14 @@ void CanvasView::mouseDown(QPointF p, double pressure)
         if (q <= 0.15)
             q = 0.15;
         const double w = std::max(brushScale * tool.pen.width * (q * 0.28 + 0.62), 1.2);
-        currentStroke = InkStroke{{p}, Pen{tool.pen.color, w, tool.pen.alpha}, now, now, {}};
+        const Pen pen{tool.pen.color, w, tool.pen.alpha};
+        if (const std::optional<InkShape::Kind> kind =
+                InkShape::kindForPress(modifiers, m_tabHeld)) {
+            // Nothing to paint until the drag gives the figure an extent.
+            currentStroke = InkStroke::shaped(InkShape{*kind, p, p, {}, 0}, pen, now);
+            break;
+        }
+        currentStroke = InkStroke{{p}, pen, now, now, {}, {}};
         requestRepaint(currentStroke->paintBounds());
         break;
     }
@@ -267,7 +274,8 @@ void CanvasView::mouseDown(QPointF p, double pressure)
                                   Pen{tool.pen.color, config.laserWidth, tool.pen.alpha},
                                   now,
                                   now,
-                                  config.laserDuration};
+                                  config.laserDuration,
+                                  {}};
         noteLaserActivity();
         laserInteractionMode = {LaserInteractionMode::Kind::undecided, p};
         requestRepaint(currentStroke->paintBounds());
@@ -287,7 +295,18 @@ void CanvasView::mouseDragged(QPointF p)
 {
     switch (tool.kind) {
     case CanvasTool::Kind::pen:
-        if (currentStroke) {
+        if (currentStroke && currentStroke->shape) {
+            // The figure follows the pointer: what it painted goes, the new one shows.
+            for (const QRectF& piece : currentStroke->paintPieces())
+                requestRepaint(piece);
+            InkShape shape = *currentStroke->shape;
+            const bool straight =
+                shape.kind == InkShape::Kind::line || shape.kind == InkShape::Kind::arrow;
+            shape.to = straight ? InkShape::snappedEnd(shape.from, p) : p;
+            currentStroke->setShape(shape);
+            for (const QRectF& piece : currentStroke->paintPieces())
+                requestRepaint(piece);
+        } else if (currentStroke) {
             currentStroke->points.append(p);
             requestRepaint(currentStroke->tailBounds());
         }
@@ -345,6 +364,9 @@ void CanvasView::mouseUp(QPointF p)
 
 void CanvasView::commitCurrentStroke()
 {
+    // A figure without extent (a modifier-click) leaves nothing.
+    if (currentStroke && currentStroke->shape && currentStroke->shape->isDegenerate())
+        currentStroke.reset();
     if (currentStroke && !currentStroke->points.isEmpty()) {
         const bool laser = currentStroke->isLaser();
         strokes.append(*currentStroke);
@@ -367,7 +389,7 @@ void CanvasView::mousePressEvent(QMouseEvent* event)
         return;
     }
     m_mouseDown = true;
-    mouseDown(event->position(), 1.0);
+    mouseDown(event->position(), 1.0, event->modifiers());
 }
 
 void CanvasView::mouseMoveEvent(QMouseEvent* event)
@@ -399,7 +421,7 @@ void CanvasView::tabletEvent(QTabletEvent* event)
         if (event->button() != Qt::LeftButton)
             return;
         m_mouseDown = true;
-        mouseDown(event->position(), event->pressure());
+        mouseDown(event->position(), event->pressure(), event->modifiers());
         break;
     case QEvent::TabletMove:
         if (m_mouseDown && (event->buttons() & Qt::LeftButton))
