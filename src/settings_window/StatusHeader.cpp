@@ -1,5 +1,6 @@
 #include "StatusHeader.h"
 
+#include "ErrorRow.h"
 #include "FormStyle.h"
 #include "ProminentButton.h"
 #include "overlay/SystemColors.h"
@@ -200,6 +201,9 @@ StatusHeader::StatusHeader(AppModel& model, QWidget* parent) : QWidget(parent), 
     noticeLayout->addWidget(m_noticeText, 1);
     column->addWidget(m_noticeRow);
 
+    m_problemRow = new ErrorRow(this);
+    column->addWidget(m_problemRow);
+
     connect(m_button, &QPushButton::clicked, this, [this] {
         if (auto callback = m_model.toggleDrawing)
             callback();
@@ -230,6 +234,7 @@ void StatusHeader::refresh()
             form::exclamationTriangle(colors::systemOrange(), 13, devicePixelRatioF()));
     }
     m_noticeRow->setVisible(notice.has_value());
+    m_problemRow->setMessage(m_model.userNotice());
 }
 
 } // namespace quillo

@@ -9,6 +9,7 @@ class QPushButton;
 namespace quillo {
 
 class AppModel;
+class ErrorRow;
 
 // One paragraph of text that wraps to the width it gets, with the tray icon inline.
 class ReminderText final : public QWidget {
@@ -50,6 +51,8 @@ public:
     ReminderText* reminder() const { return m_reminder; }
     QWidget* noticeRow() const { return m_noticeRow; }
     QLabel* noticeText() const { return m_noticeText; }
+    // The last problem Quillo told of (a snapshot that was not saved, ...).
+    ErrorRow* problemRow() const { return m_problemRow; }
 
     void refresh();
 
@@ -63,6 +66,7 @@ private:
     QWidget* m_noticeRow;
     QLabel* m_noticeIcon;
     QLabel* m_noticeText;
+    ErrorRow* m_problemRow;
 };
 
 } // namespace quillo
