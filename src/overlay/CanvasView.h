@@ -45,6 +45,12 @@ public:
     bool pointerMode() const { return pointerMode_; }
     void setPointerMode(bool on);
 
+    // Widths and durations as the canvas paints them. The settings keep any number they
+    // read (1e308, -1e308, 1e-300); what is drawn stays within what a screen can show, so
+    // no path, rectangle or timer overflows.
+    static double paintedWidth(double width);
+    static double paintedDuration(double seconds);
+
     // Multiplier of the ink width, kept between 0.35 and 3 by the brush steps.
     double brushScale = 1.0;
     static double thinnerBrushScale(double scale);

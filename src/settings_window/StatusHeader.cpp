@@ -95,6 +95,7 @@ void ReminderText::rebuild()
     cursor.insertText(QStringLiteral(" 开始标注，按 Esc 结束。"), plain);
 
     m_document.setTextWidth(width() > 0 ? width() : -1);
+    m_heights.clear();
     updateGeometry();
     update();
 }
@@ -114,9 +115,13 @@ QStringList ReminderText::semiboldRuns() const
 
 int ReminderText::heightForWidth(int width) const
 {
+    if (const auto known = m_heights.constFind(width); known != m_heights.constEnd())
+        return *known;
     std::unique_ptr<QTextDocument> measure(m_document.clone());
     measure->setTextWidth(width);
-    return static_cast<int>(std::ceil(measure->size().height()));
+    const int height = static_cast<int>(std::ceil(measure->size().height()));
+    m_heights.insert(width, height);
+    return height;
 }
 
 QSize ReminderText::sizeHint() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QTextDocument>
 #include <QWidget>
 
@@ -37,6 +38,8 @@ private:
 
     QTextDocument m_document;
     QString m_hotKeyText;
+    // Heights already laid out, by width; the text is laid out once per width.
+    mutable QHash<int, int> m_heights;
 };
 
 // Dot with the state, the start/end button and the reminder of how to use Quillo.

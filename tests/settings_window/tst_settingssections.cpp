@@ -116,6 +116,22 @@ private Q_SLOTS:
         QVERIFY(reminder->height() >= reminder->heightForWidth(reminder->width()));
     }
 
+    void hugeKeyTextOpensTheWindow()
+    {
+        // A settings file may hold a key text of any length; the window still comes up, laid
+        // out once, and shows the key cut short.
+        AppConfig config;
+        config.hotKey.key = QString(300'000, u'k');
+        makeView(config);
+        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+        m_view->resize(520, 420);
+        QCoreApplication::processEvents();
+        ReminderText* reminder = m_view->statusHeader()->reminder();
+        QVERIFY(reminder->plainText().size() < 200);
+        QVERIFY(reminder->semiboldRuns().constFirst().endsWith(QChar(0x2026)));
+        QCOMPARE(m_model->config().hotKey.key.size(), 300'000);
+    }
+
     void headerFollowsDrawing()
     {
         int toggles = 0;
