@@ -80,7 +80,7 @@ int main(int argc, char* argv[])
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillo"));
-    QApplication::setDesktopFileName(QStringLiteral("quillo"));
+    QApplication::setDesktopFileName(QStringLiteral("org.quillo.Quillo"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/quillo.svg")));
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -31,6 +31,8 @@ std::optional<uint32_t> keyPosition(const QKeyEvent* event)
     switch (event->key()) {
     case Qt::Key_Z:
         return platform::keycodes::z;
+    case Qt::Key_Y:
+        return platform::keycodes::y;
     case Qt::Key_Escape:
         return platform::keycodes::escape;
     case Qt::Key_Down:
@@ -110,8 +112,17 @@ bool CanvasView::keyDown(QKeyEvent* event)
     case platform::keycodes::z:
         if (!command)
             return false;
+        if (event->modifiers() & Qt::ShiftModifier) {
+            redo(); // no button of its own to flash
+            return true;
+        }
         flashToolbarButton(QStringLiteral("3 撤销"));
         undo();
+        return true;
+    case platform::keycodes::y:
+        if (!(event->modifiers() & Qt::ControlModifier))
+            return false;
+        redo();
         return true;
     case platform::keycodes::escape: {
         flashToolbarButton(QStringLiteral("完成"));

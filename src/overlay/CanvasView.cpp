@@ -19,7 +19,7 @@ namespace {
 
 Pen firstPen(const AppConfig& config)
 {
-    return Pen{colors::systemRed(), config.defaultPenWidth, 1.0};
+    return Pen{colors::systemRed(), CanvasView::paintedWidth(config.defaultPenWidth), 1.0};
 }
 
 QList<Pen> paletteFor(const AppConfig& config)
@@ -48,6 +48,21 @@ CanvasView::CanvasView(const QRectF& frame, const AppConfig& config_, QWidget* p
 
 CanvasView::~CanvasView() = default;
 
+double CanvasView::paintedWidth(double width)
+{
+    // Wider than any screen is as good as a screen wide.
+    constexpr double widest = 256;
+    return std::isfinite(width) ? std::clamp(width, 0.0, widest) : (width > 0 ? widest : 0.0);
+}
+
+double CanvasView::paintedDuration(double seconds)
+{
+    // The settings offer up to 3 seconds; a minute is as good as for ever.
+    constexpr double longest = 60;
+    return std::isfinite(seconds) ? std::clamp(seconds, 0.0, longest)
+                                  : (seconds > 0 ? longest : 0.0);
+}
+
 double CanvasView::thinnerBrushScale(double scale)
 {
     return std::min(std::max(scale * 0.85, 0.35), 3.0);
@@ -74,7 +89,7 @@ void CanvasView::makeBrushThicker()
 Pen CanvasView::laserPen() const
 {
     const QColor color = colorFromHex(config.laserColorHex).value_or(colors::systemRed());
-    return Pen{color, config.laserWidth, 1.0};
+    return Pen{color, paintedWidth(config.laserWidth), 1.0};
 }
 
 QWidget* CanvasView::hostWindow() const
@@ -129,7 +144,7 @@ QCursor CanvasView::cursorForCurrentTool() const
                                    std::max(tool.pen.alpha, 0.65), dpr)
             .cursor();
     case CanvasTool::Kind::laser:
-        return CursorArt::laser(tool.pen.color, config.laserWidth, dpr).cursor();
+        return CursorArt::laser(tool.pen.color, paintedWidth(config.laserWidth), dpr).cursor();
     case CanvasTool::Kind::eraser:
         return CursorArt::softRing(Qt::black, 22, 0.8, dpr).cursor();
     case CanvasTool::Kind::snapshot:
@@ -186,6 +201,18 @@ void CanvasView::undo()
     redoStack.append(strokes.takeLast());
     for (const QRectF& piece : pieces)
         requestRepaint(piece);
+}
+
+void CanvasView::redo()
+{
+    if (redoStack.isEmpty())
+        return;
+    strokes.append(redoStack.takeLast());
+    if (m_inkLayer.isValid())
+        m_inkLayer.sync(strokes);
+    for (const QRectF& piece : strokes.last().paintPieces())
+        requestRepaint(piece);
+    ensureLaserFadeTimer();
 }
 
 void CanvasView::clearInk()
@@ -251,11 +278,12 @@ void CanvasView::mouseDown(QPointF p, double pressure)
         break;
     }
     case CanvasTool::Kind::laser:
-        currentStroke = InkStroke{{p},
-                                  Pen{tool.pen.color, config.laserWidth, tool.pen.alpha},
-                                  now,
-                                  now,
-                                  config.laserDuration};
+        currentStroke =
+            InkStroke{{p},
+                      Pen{tool.pen.color, paintedWidth(config.laserWidth), tool.pen.alpha},
+                      now,
+                      now,
+                      paintedDuration(config.laserDuration)};
         noteLaserActivity();
         laserInteractionMode = {LaserInteractionMode::Kind::undecided, p};
         requestRepaint(currentStroke->paintBounds());

@@ -15,6 +15,7 @@ struct CanvasViewProbe {
     static QList<InkStroke>& redoStack(CanvasView& c) { return c.redoStack; }
     static std::optional<InkStroke>& currentStroke(CanvasView& c) { return c.currentStroke; }
     static const CanvasTool& tool(const CanvasView& c) { return c.tool; }
+    static const AppConfig& config(const CanvasView& c) { return c.config; }
     static const QList<ToolbarItem>& toolbarItems(CanvasView& c)
     {
         c.rebuildToolbarItems();

@@ -2,6 +2,7 @@
 #include "overlay/SystemColors.h"
 
 #include <QFontMetricsF>
+#include <QKeySequence>
 #include <QPainter>
 #include <QTest>
 
@@ -286,6 +287,11 @@ private Q_SLOTS:
                                  << "undo";
         QTest::newRow("Z alone") << int(Qt::Key_Z) << none << ""
                                  << "passed on";
+        QTest::newRow("Y alone") << int(Qt::Key_Y) << none << ""
+                                 << "passed on";
+        QTest::newRow("Ctrl+Shift+Z, nothing undone")
+            << int(Qt::Key_Z) << int(Qt::ControlModifier | Qt::ShiftModifier) << ""
+            << "nothing";
         QTest::newRow("Escape") << int(Qt::Key_Escape) << none << "完成"
                                 << "dismiss";
         QTest::newRow("Down") << int(Qt::Key_Down) << none << "↓"
@@ -444,6 +450,89 @@ private Q_SLOTS:
         QVERIFY(f.strokes().isEmpty());
         f.canvas->undo(); // nothing to undo: ignored
         QVERIFY(Probe::redoStack(*f.canvas).isEmpty());
+    }
+
+    // Steps, one letter each: d draws a new ink stroke, l a laser stroke, u undoes, r redoes
+    // with the key, c clears, e erases the stroke drawn first, E erases where nothing is.
+    void redoSequence_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QString>("redoKey");
+        QTest::addColumn<QList<int>>("strokes"); // which drawn strokes remain, in order
+        QTest::addColumn<int>("redoable");
+        QTest::newRow("undo, redo") << "dddur"
+                                    << "Ctrl+Shift+Z" << QList<int>{0, 1, 2} << 0;
+        QTest::newRow("Super+Shift+Z") << "dddur"
+                                       << "Super+Shift+Z" << QList<int>{0, 1, 2} << 0;
+        QTest::newRow("Ctrl+Y") << "dddur"
+                                << "Ctrl+Y" << QList<int>{0, 1, 2} << 0;
+        QTest::newRow("latest undone comes back first") << "ddduur"
+                                                        << "Ctrl+Y" << QList<int>{0, 1} << 1;
+        QTest::newRow("undo all, redo all") << "dddduuuurrrr"
+                                            << "Ctrl+Shift+Z" << QList<int>{0, 1, 2, 3} << 0;
+        QTest::newRow("redo past the stack is ignored") << "ddurrr"
+                                                        << "Ctrl+Y" << QList<int>{0, 1} << 0;
+        QTest::newRow("nothing undone") << "ddr"
+                                        << "Ctrl+Y" << QList<int>{0, 1} << 0;
+        QTest::newRow("a new stroke empties it") << "dduudr"
+                                                 << "Ctrl+Y" << QList<int>{2} << 0;
+        QTest::newRow("a laser stroke keeps it") << "ddulr"
+                                                 << "Ctrl+Y" << QList<int>{0, 2, 1} << 0;
+        QTest::newRow("clearing empties it") << "ddduucr"
+                                             << "Ctrl+Y" << QList<int>{} << 0;
+        QTest::newRow("erasing something empties it") << "ddduer"
+                                                      << "Ctrl+Y" << QList<int>{1} << 0;
+        QTest::newRow("erasing nothing keeps it") << "ddduEr"
+                                                  << "Ctrl+Y" << QList<int>{0, 1, 2} << 0;
+        QTest::newRow("undo after redo") << "ddurur"
+                                         << "Ctrl+Shift+Z" << QList<int>{0, 1} << 0;
+    }
+    void redoSequence()
+    {
+        QFETCH(QString, steps);
+        QFETCH(QString, redoKey);
+        QFETCH(QList<int>, strokes);
+        QFETCH(int, redoable);
+        CanvasFixture f;
+        const QKeyCombination combination =
+            QKeySequence(QString(redoKey).replace("Super", "Meta"))[0];
+        int drawn = 0;
+        // Stroke i is a dot at (40 + 60 i, 300): it is known by its point.
+        auto strokeAt = [](int i) {
+            return QPointF(40 + 60 * i, 300);
+        };
+        for (QChar step : steps) {
+            switch (step.unicode()) {
+            case 'd':
+                f.canvas->selectPen(1);
+                f.draw({strokeAt(drawn++)});
+                break;
+            case 'l':
+                f.canvas->selectLaserPen();
+                f.draw({strokeAt(drawn++)});
+                break;
+            case 'u':
+                f.canvas->undo();
+                break;
+            case 'r':
+                QTest::keyClick(f.canvas, combination.key(), combination.keyboardModifiers());
+                break;
+            case 'c':
+                f.canvas->clearInk();
+                break;
+            case 'e':
+                Probe::erase(*f.canvas, strokeAt(0));
+                break;
+            case 'E':
+                Probe::erase(*f.canvas, {1000, 700});
+                break;
+            }
+        }
+        QList<int> remaining;
+        for (const InkStroke& s : f.strokes())
+            remaining.append(static_cast<int>(std::lround((s.points.first().x() - 40) / 60)));
+        QCOMPARE(remaining, strokes);
+        QCOMPARE(Probe::redoStack(*f.canvas).size(), redoable);
     }
 
     void eraserDistance_data()
