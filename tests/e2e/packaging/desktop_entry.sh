@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The installed desktop entry from a launcher's side, for a prefix that is not on PATH and
 # whose path needs quoting: GIO starts that prefix's quillo from the entry and from its
-# "toggle" and "snapshot" actions with the right arguments, and the real quillo it starts
-# is the installed one. Installing over an earlier install removes the earlier
+# "toggle" and "snapshot" actions with the right arguments; the real quillo it starts is
+# the installed one, and the actions reach it (the overlay maps and unmaps). Installing over an earlier install removes the earlier
 # short-named entry and icon, so the menu shows one Quillo.
 source "$QUILLO_E2E_LIB/common.sh"
 e2e_init
@@ -88,3 +88,24 @@ E2E_PIDS+=("$pid")
 [[ $(readlink "/proc/$pid/exe") == "$prefix/bin/quillo" ]] ||
     e2e_fail "the window belongs to $(readlink "/proc/$pid/exe")"
 e2e_log "the launched quillo is $prefix/bin/quillo"
+
+# The actions, launched as a dock does, reach the running quillo.
+overlay_shown() { [[ -n "$(e2e_find_window --visible --name '^quillo-overlay$' | head -1)" ]]; }
+launch toggle || e2e_fail "GIO could not launch the toggle action"
+e2e_wait_until 20 overlay_shown || e2e_fail "the toggle action showed no overlay"
+launch toggle || e2e_fail "GIO could not launch the toggle action"
+e2e_wait_until 20 e2e_not overlay_shown || e2e_fail "the second toggle left the overlay up"
+launch snapshot || e2e_fail "GIO could not launch the snapshot action"
+e2e_wait_until 20 overlay_shown || e2e_fail "the snapshot action showed no overlay"
+e2e_running "$pid" || e2e_fail "the launched quillo ended"
+# The started action commands handed over and ended: one quillo of this prefix is left.
+installed_quillos() {
+    local exe count=0
+    for exe in /proc/[0-9]*/exe; do
+        [[ $(readlink "$exe" 2>/dev/null) == "$prefix/bin/quillo" ]] && count=$((count + 1))
+    done
+    echo "$count"
+}
+e2e_wait_until 20 test "$(installed_quillos)" -eq 1 ||
+    e2e_fail "$(installed_quillos) quillos of the prefix run after the actions"
+e2e_log "the toggle and snapshot actions reach the running quillo"

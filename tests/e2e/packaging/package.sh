@@ -107,6 +107,11 @@ for option in "${options[@]}"; do
     grep -qE -- "^ +${option}( |,|$)|, ${option}$" "$E2E_TMP/man.txt" ||
         e2e_fail "the manual page does not describe $option"
 done
+# ...and every option that quillo itself lists, which needs no display.
+"$root/usr/bin/quillo" --help >"$E2E_TMP/help.txt" 2>&1 || e2e_fail "quillo --help failed"
+listed=$(grep -oE -- '--[a-z][a-z-]*' "$E2E_TMP/help.txt" | sort -u | tr '\n' ' ')
+[[ $listed == "$(printf '%s\n' "${options[@]}" | sort | tr '\n' ' ')" ]] ||
+    e2e_fail "quillo --help lists $listed, the manual page ${options[*]}"
 for section in SYNOPSIS OPTIONS 'EXIT STATUS' ENVIRONMENT FILES; do
     grep -qx "$section" "$E2E_TMP/man.txt" || e2e_fail "the manual page lacks $section"
 done
@@ -148,6 +153,8 @@ grep -qF 'License: GPL-3.0-or-later' "$root/usr/share/doc/quillo/copyright" ||
 # The unpacked quillo is an installed application: it finds its bundle information in
 # the root it was unpacked into and opens its settings window, whose class is the one
 # the desktop entry names.
+[[ $("$root/usr/bin/quillo" --version) == "Quillo $version" ]] ||
+    e2e_fail "the unpacked quillo reports: $("$root/usr/bin/quillo" --version 2>&1)"
 e2e_start_xvfb
 e2e_fresh_home
 QUILLO_BIN="$root/usr/bin/quillo"
