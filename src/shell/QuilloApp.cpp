@@ -1,6 +1,7 @@
 #include "QuilloApp.h"
 
 #include "AppDelegate.h"
+#include "ApplicationBus.h"
 #include "SingleInstance.h"
 
 #include <QApplication>
@@ -57,6 +58,26 @@ void printLine(const QString& line)
     std::fputs((line + u'\n').toLocal8Bit().constData(), stderr);
 }
 
+// Quillo on the session bus, where there is one; it runs the same without.
+std::unique_ptr<ApplicationBus> makeApplicationBus(AppDelegate& appDelegate)
+{
+    auto bus = std::make_unique<ApplicationBus>();
+    bus->onActivate = [&appDelegate] {
+        appDelegate.applicationShouldHandleReopen();
+    };
+    bus->onAction = [&appDelegate](RemoteAction action) {
+        return appDelegate.perform(action);
+    };
+    bus->setDrawing(appDelegate.model().isDrawing());
+    ApplicationBus* published = bus.get();
+    QObject::connect(
+        &appDelegate.model(), &AppModel::isDrawingChanged, published,
+        [published, &appDelegate] { published->setDrawing(appDelegate.model().isDrawing()); });
+    if (!bus->publish())
+        return nullptr;
+    return bus;
+}
+
 } // namespace
 
 AppDelegate& QuilloApp::delegate()
@@ -107,18 +128,21 @@ int QuilloApp::run(QApplication& app, std::optional<RemoteAction> action)
     };
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &appDelegate,
                      [&appDelegate] { appDelegate.applicationWillTerminate(); });
+    std::unique_ptr<ApplicationBus> bus;
     // Launching finishes once the event loop runs; later starts are answered from then on.
-    QTimer::singleShot(0, &appDelegate, [&appDelegate, &instance, action] {
+    QTimer::singleShot(0, &appDelegate, [&appDelegate, &instance, &bus, action] {
         appDelegate.applicationDidFinishLaunching();
         if (!instance->listen())
             printLine(QStringLiteral("Quillo 无法打开 %1，之后的启动找不到它。")
                           .arg(instance->socketPath()));
+        bus = makeApplicationBus(appDelegate);
         if (action)
             appDelegate.perform(*action);
     });
 
     app.exec();
 
+    bus.reset();
     instance.reset();
     // Windows and the tray go while the application object still exists.
     delegateSlot().reset();
