@@ -105,7 +105,8 @@ void AppDelegate::applicationDidFinishLaunching()
         // Without a tray the settings window is the only way in, so it opens whatever the
         // settings or the kind of launch say.
         showMainWindow();
-    } else if (m_model.config().showWindowOnLaunch && !m_launchedAsLoginItem) {
+    } else if (m_model.config().showWindowOnLaunch && !m_launchedAsLoginItem &&
+               !m_launchedForAction) {
         showMainWindow();
     } else {
         // A taskbar entry needs a window: one asked for at launch gets it minimised.
