@@ -252,7 +252,7 @@ void CanvasView::erase(QPointF p)
         redoStack.clear();
 }
 
-void CanvasView::mouseDown(QPointF p, double pressure)
+void CanvasView::mouseDown(QPointF p, double pressure, Qt::KeyboardModifiers modifiers)
 {
     rebuildToolbarItems();
     for (const ToolbarItem& item : std::as_const(toolbarItems)) {
@@ -273,7 +273,14 @@ void CanvasView::mouseDown(QPointF p, double pressure)
         if (q <= 0.15)
             q = 0.15;
         const double w = std::max(brushScale * tool.pen.width * (q * 0.28 + 0.62), 1.2);
-        currentStroke = InkStroke{{p}, Pen{tool.pen.color, w, tool.pen.alpha}, now, now, {}};
+        const Pen pen{tool.pen.color, w, tool.pen.alpha};
+        if (const std::optional<InkShape::Kind> kind =
+                InkShape::kindForPress(modifiers, m_tabHeld)) {
+            // Nothing to paint until the drag gives the figure an extent.
+            currentStroke = InkStroke::shaped(InkShape{*kind, p, p, {}, 0}, pen, now);
+            break;
+        }
+        currentStroke = InkStroke{{p}, pen, now, now, {}, {}};
         requestRepaint(currentStroke->paintBounds());
         break;
     }
@@ -303,7 +310,18 @@ void CanvasView::mouseDragged(QPointF p)
 {
     switch (tool.kind) {
     case CanvasTool::Kind::pen:
-        if (currentStroke) {
+        if (currentStroke && currentStroke->shape) {
+            // The figure follows the pointer: what it painted goes, the new one shows.
+            for (const QRectF& piece : currentStroke->paintPieces())
+                requestRepaint(piece);
+            InkShape shape = *currentStroke->shape;
+            const bool straight =
+                shape.kind == InkShape::Kind::line || shape.kind == InkShape::Kind::arrow;
+            shape.to = straight ? InkShape::snappedEnd(shape.from, p) : p;
+            currentStroke->setShape(shape);
+            for (const QRectF& piece : currentStroke->paintPieces())
+                requestRepaint(piece);
+        } else if (currentStroke) {
             currentStroke->points.append(p);
             requestRepaint(currentStroke->tailBounds());
         }
@@ -361,6 +379,9 @@ void CanvasView::mouseUp(QPointF p)
 
 void CanvasView::commitCurrentStroke()
 {
+    // A figure without extent (a modifier-click) leaves nothing.
+    if (currentStroke && currentStroke->shape && currentStroke->shape->isDegenerate())
+        currentStroke.reset();
     if (currentStroke && !currentStroke->points.isEmpty()) {
         const bool laser = currentStroke->isLaser();
         strokes.append(*currentStroke);
@@ -383,7 +404,7 @@ void CanvasView::mousePressEvent(QMouseEvent* event)
         return;
     }
     m_mouseDown = true;
-    mouseDown(event->position(), 1.0);
+    mouseDown(event->position(), 1.0, event->modifiers());
 }
 
 void CanvasView::mouseMoveEvent(QMouseEvent* event)
@@ -415,7 +436,7 @@ void CanvasView::tabletEvent(QTabletEvent* event)
         if (event->button() != Qt::LeftButton)
             return;
         m_mouseDown = true;
-        mouseDown(event->position(), event->pressure());
+        mouseDown(event->position(), event->pressure(), event->modifiers());
         break;
     case QEvent::TabletMove:
         if (m_mouseDown && (event->buttons() & Qt::LeftButton))

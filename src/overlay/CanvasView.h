@@ -84,6 +84,9 @@ protected:
     void tabletEvent(QTabletEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
     void wheelEvent(QWheelEvent* event) override;
 
 private:
@@ -95,8 +98,9 @@ private:
         QPointF point; // the press point (undecided) or the last scroll step (scrolling)
     };
 
-    // Tool handling shared by mouse and tablet; `pressure` is 1 for a mouse.
-    void mouseDown(QPointF p, double pressure);
+    // Tool handling shared by mouse and tablet; `pressure` is 1 for a mouse. The modifiers
+    // held at the press choose a figure instead of freehand ink.
+    void mouseDown(QPointF p, double pressure, Qt::KeyboardModifiers modifiers = {});
     void mouseDragged(QPointF p);
     void mouseUp(QPointF p);
     bool keyDown(QKeyEvent* event);
@@ -199,6 +203,7 @@ private:
     std::unique_ptr<platform::Timer> m_scrollTrackingTimer;
     QPointF m_lastLaserSample; // the last point the laser drag handling was given
     bool m_mouseDown = false;
+    bool m_tabHeld = false; // Tab held down: a pen drag draws an ellipse
 };
 
 } // namespace quillo

@@ -105,7 +105,8 @@ void AppDelegate::applicationDidFinishLaunching()
         // settings or the kind of launch say.
         m_model.setDesktopNotice(noTrayNotice);
         showMainWindow();
-    } else if (m_model.config().showWindowOnLaunch && !m_launchedAsLoginItem) {
+    } else if (m_model.config().showWindowOnLaunch && !m_launchedAsLoginItem &&
+               !m_launchedForAction) {
         showMainWindow();
     }
 }

@@ -65,6 +65,21 @@ private:
         return settledEqualsScratch(what);
     }
 
+    bool drawShapeSampleBySample(Qt::KeyboardModifiers modifiers, const QList<QPointF>& points,
+                                 const char* what)
+    {
+        Probe::downWith(*m_canvas, points.first(), modifiers);
+        if (!settledEqualsScratch(what))
+            return false;
+        for (qsizetype i = 1; i < points.size(); ++i) {
+            Probe::drag(*m_canvas, points[i]);
+            if (!settledEqualsScratch(what))
+                return false;
+        }
+        Probe::up(*m_canvas, points.last());
+        return settledEqualsScratch(what);
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -90,6 +105,22 @@ private Q_SLOTS:
         }
         m_canvas->selectPen(2);
         QVERIFY(drawSampleBySample({{500, 500}}, "dot"));
+
+        // Figures previewed while dragging, opaque and translucent, over the ink; one that
+        // shrinks back while dragged and one dragged back to its press point (dropped).
+        const QList<QPointF> drag = {{600, 100}, {640, 130}, {700, 220}, {820, 260},
+                                     {760, 300}, {650, 180}, {900, 330}};
+        const Qt::KeyboardModifiers shift = Qt::ShiftModifier, ctrl = Qt::ControlModifier;
+        for (int pen : {1, 5}) {
+            m_canvas->selectPen(pen);
+            QVERIFY(drawShapeSampleBySample(shift, drag, "line"));
+            QVERIFY(drawShapeSampleBySample(ctrl, wave(QPointF(120, 90), 12, 30), "rectangle"));
+            QVERIFY(drawShapeSampleBySample(ctrl | shift, drag, "arrow"));
+        }
+        QTest::keyPress(m_canvas, Qt::Key_Tab);
+        QVERIFY(drawShapeSampleBySample({}, wave(QPointF(300, 300), 10, 25), "ellipse"));
+        QTest::keyRelease(m_canvas, Qt::Key_Tab);
+        QVERIFY(drawShapeSampleBySample(ctrl, {{500, 500}, {560, 560}, {500, 500}}, "dropped"));
 
         // A laser trail, then ink drawn over it while it still shows.
         m_canvas->selectLaserPen();
