@@ -143,9 +143,10 @@ int QuilloApp::run(QApplication& app, std::optional<RemoteAction> action)
     app.exec();
 
     bus.reset();
-    instance.reset();
     // Windows and the tray go while the application object still exists.
     delegateSlot().reset();
+    // The lock goes last: a start that finds it free finds this one gone.
+    instance.reset();
     return 0;
 }
 
