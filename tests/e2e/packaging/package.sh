@@ -7,6 +7,7 @@
 source "$QUILLO_E2E_LIB/common.sh"
 e2e_init
 e2e_need cpack dpkg-deb dpkg-shlibdeps lintian desktop-file-validate appstreamcli man xprop
+[[ -x /usr/libexec/appstreamcli-compose ]] || e2e_skip "appstream-compose is not installed"
 
 build_dir=${QUILLO_BUILD_DIR:-}
 [[ -f "$build_dir/CPackConfig.cmake" ]] || e2e_fail "no CPack configuration in $build_dir"
@@ -97,6 +98,20 @@ appstreamcli validate --no-net --explain "$metainfo" >"$E2E_TMP/appstream.txt" 2
 ! grep -E '^[EW]:' "$E2E_TMP/appstream.txt" >/dev/null ||
     e2e_fail "appstreamcli warns: $(cat "$E2E_TMP/appstream.txt")"
 grep -qF "<release version=\"$version\"" "$metainfo" || e2e_fail "metainfo release is not $version"
+
+# What a software centre gets: the catalogue composed from the unpacked package (metainfo,
+# desktop entry, icons), with no hint beyond the ID's capital letters, which the ID needs.
+appstreamcli compose --no-net --origin=quillo --prefix=/usr --result-root="$E2E_TMP/catalogue" \
+    --hints-dir="$E2E_TMP/hints" "$root" >"$E2E_TMP/compose.txt" 2>&1 ||
+    e2e_fail "appstreamcli compose: $(cat "$E2E_TMP/compose.txt")"
+hints=$(sed -n 's/^ *- tag: //p' "$E2E_TMP/hints/quillo.hints.yaml" | grep -vx asv-cid-contains-uppercase-letter || true)
+[[ -z $hints ]] || e2e_fail "the catalogue has hints: $hints"
+catalogue=$(zcat "$E2E_TMP/catalogue/usr/share/swcatalog/xml/quillo.xml.gz")
+for want in '<id>org.quillo.Quillo</id>' '<icon type="cached" width="64" height="64">org.quillo.Quillo.png</icon>' \
+    '<icon type="cached" width="128" height="128">org.quillo.Quillo.png</icon>' '<category>Graphics</category>' \
+    '<launchable type="desktop-id">org.quillo.Quillo.desktop</launchable>'; do
+    [[ $catalogue == *"$want"* ]] || e2e_fail "the catalogue lacks $want"
+done
 
 # The manual page renders without a warning and documents every option.
 LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$root/usr/share/man/man1/quillo.1.gz" \
