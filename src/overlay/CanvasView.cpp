@@ -21,7 +21,7 @@ namespace {
 
 Pen firstPen(const AppConfig& config)
 {
-    return Pen{colors::systemRed(), config.defaultPenWidth, 1.0};
+    return Pen{colors::systemRed(), CanvasView::paintedWidth(config.defaultPenWidth), 1.0};
 }
 
 QList<Pen> paletteFor(const AppConfig& config)
@@ -50,6 +50,21 @@ CanvasView::CanvasView(const QRectF& frame, const AppConfig& config_, QWidget* p
 
 CanvasView::~CanvasView() = default;
 
+double CanvasView::paintedWidth(double width)
+{
+    // Wider than any screen is as good as a screen wide.
+    constexpr double widest = 256;
+    return std::isfinite(width) ? std::clamp(width, 0.0, widest) : (width > 0 ? widest : 0.0);
+}
+
+double CanvasView::paintedDuration(double seconds)
+{
+    // The settings offer up to 3 seconds; a minute is as good as for ever.
+    constexpr double longest = 60;
+    return std::isfinite(seconds) ? std::clamp(seconds, 0.0, longest)
+                                  : (seconds > 0 ? longest : 0.0);
+}
+
 double CanvasView::thinnerBrushScale(double scale)
 {
     return std::min(std::max(scale * 0.85, 0.35), 3.0);
@@ -76,7 +91,7 @@ void CanvasView::makeBrushThicker()
 Pen CanvasView::laserPen() const
 {
     const QColor color = colorFromHex(config.laserColorHex).value_or(colors::systemRed());
-    return Pen{color, config.laserWidth, 1.0};
+    return Pen{color, paintedWidth(config.laserWidth), 1.0};
 }
 
 QWidget* CanvasView::hostWindow() const
@@ -131,7 +146,7 @@ QCursor CanvasView::cursorForCurrentTool() const
                                    std::max(tool.pen.alpha, 0.65), dpr)
             .cursor();
     case CanvasTool::Kind::laser:
-        return CursorArt::laser(tool.pen.color, config.laserWidth, dpr).cursor();
+        return CursorArt::laser(tool.pen.color, paintedWidth(config.laserWidth), dpr).cursor();
     case CanvasTool::Kind::eraser:
         return CursorArt::softRing(Qt::black, 22, 0.8, dpr).cursor();
     case CanvasTool::Kind::snapshot:
@@ -190,6 +205,18 @@ void CanvasView::undo()
         requestRepaint(piece);
 }
 
+void CanvasView::redo()
+{
+    if (redoStack.isEmpty())
+        return;
+    strokes.append(redoStack.takeLast());
+    if (m_inkLayer.isValid())
+        m_inkLayer.sync(strokes);
+    for (const QRectF& piece : strokes.last().paintPieces())
+        requestRepaint(piece);
+    ensureLaserFadeTimer();
+}
+
 void CanvasView::clearInk()
 {
     redoStack.clear();
@@ -227,7 +254,7 @@ void CanvasView::erase(QPointF p)
         redoStack.clear();
 }
 
-void CanvasView::mouseDown(QPointF p, double pressure)
+void CanvasView::mouseDown(QPointF p, double pressure, Qt::KeyboardModifiers modifiers)
 {
     rebuildToolbarItems();
     for (const ToolbarItem& item : std::as_const(toolbarItems)) {
@@ -248,16 +275,24 @@ void CanvasView::mouseDown(QPointF p, double pressure)
         if (q <= 0.15)
             q = 0.15;
         const double w = std::max(brushScale * tool.pen.width * (q * 0.28 + 0.62), 1.2);
-        currentStroke = InkStroke{{p}, Pen{tool.pen.color, w, tool.pen.alpha}, now, now, {}};
+        const Pen pen{tool.pen.color, w, tool.pen.alpha};
+        if (const std::optional<InkShape::Kind> kind =
+                InkShape::kindForPress(modifiers, m_tabHeld)) {
+            // Nothing to paint until the drag gives the figure an extent.
+            currentStroke = InkStroke::shaped(InkShape{*kind, p, p, {}, 0}, pen, now);
+            break;
+        }
+        currentStroke = InkStroke{{p}, pen, now, now, {}, {}};
         requestRepaint(currentStroke->paintBounds());
         break;
     }
     case CanvasTool::Kind::laser:
-        currentStroke = InkStroke{{p},
-                                  Pen{tool.pen.color, config.laserWidth, tool.pen.alpha},
-                                  now,
-                                  now,
-                                  config.laserDuration};
+        currentStroke =
+            InkStroke{{p},
+                      Pen{tool.pen.color, paintedWidth(config.laserWidth), tool.pen.alpha},
+                      now,
+                      now,
+                      paintedDuration(config.laserDuration)};
         noteLaserActivity();
         laserInteractionMode = {LaserInteractionMode::Kind::undecided, p};
         requestRepaint(currentStroke->paintBounds());
@@ -277,7 +312,18 @@ void CanvasView::mouseDragged(QPointF p)
 {
     switch (tool.kind) {
     case CanvasTool::Kind::pen:
-        if (currentStroke) {
+        if (currentStroke && currentStroke->shape) {
+            // The figure follows the pointer: what it painted goes, the new one shows.
+            for (const QRectF& piece : currentStroke->paintPieces())
+                requestRepaint(piece);
+            InkShape shape = *currentStroke->shape;
+            const bool straight =
+                shape.kind == InkShape::Kind::line || shape.kind == InkShape::Kind::arrow;
+            shape.to = straight ? InkShape::snappedEnd(shape.from, p) : p;
+            currentStroke->setShape(shape);
+            for (const QRectF& piece : currentStroke->paintPieces())
+                requestRepaint(piece);
+        } else if (currentStroke) {
             currentStroke->points.append(p);
             requestRepaint(currentStroke->tailBounds());
         }
@@ -335,6 +381,9 @@ void CanvasView::mouseUp(QPointF p)
 
 void CanvasView::commitCurrentStroke()
 {
+    // A figure without extent (a modifier-click) leaves nothing.
+    if (currentStroke && currentStroke->shape && currentStroke->shape->isDegenerate())
+        currentStroke.reset();
     if (currentStroke && !currentStroke->points.isEmpty()) {
         const bool laser = currentStroke->isLaser();
         strokes.append(*currentStroke);
@@ -359,7 +408,7 @@ void CanvasView::mousePressEvent(QMouseEvent* event)
         return;
     }
     m_mouseDown = true;
-    mouseDown(event->position(), 1.0);
+    mouseDown(event->position(), 1.0, event->modifiers());
 }
 
 void CanvasView::mouseMoveEvent(QMouseEvent* event)
@@ -391,7 +440,7 @@ void CanvasView::tabletEvent(QTabletEvent* event)
         if (event->button() != Qt::LeftButton)
             return;
         m_mouseDown = true;
-        mouseDown(event->position(), event->pressure());
+        mouseDown(event->position(), event->pressure(), event->modifiers());
         break;
     case QEvent::TabletMove:
         if (m_mouseDown && (event->buttons() & Qt::LeftButton))

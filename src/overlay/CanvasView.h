@@ -38,9 +38,18 @@ public:
 
     std::function<void()> onDismiss;
     std::function<void(bool)> onPointerModeChanged;
+    // A captured region could not be written to a file (it still went to the clipboard);
+    // the text says so and why, for the user.
+    std::function<void(const QString&)> onSnapshotNotSaved;
 
     bool pointerMode() const { return pointerMode_; }
     void setPointerMode(bool on);
+
+    // Widths and durations as the canvas paints them. The settings keep any number they
+    // read (1e308, -1e308, 1e-300); what is drawn stays within what a screen can show, so
+    // no path, rectangle or timer overflows.
+    static double paintedWidth(double width);
+    static double paintedDuration(double seconds);
 
     // Multiplier of the ink width, kept between 0.35 and 3 by the brush steps.
     double brushScale = 1.0;
@@ -52,6 +61,8 @@ public:
 
     void apply(const AppConfig& newConfig);
     void undo();
+    // Brings back the stroke that the last undo took off, if any.
+    void redo();
     void clearInk();
     void selectPen(int index);
     void selectEraser();
@@ -73,6 +84,9 @@ protected:
     void tabletEvent(QTabletEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
     void wheelEvent(QWheelEvent* event) override;
 
 private:
@@ -84,8 +98,9 @@ private:
         QPointF point; // the press point (undecided) or the last scroll step (scrolling)
     };
 
-    // Tool handling shared by mouse and tablet; `pressure` is 1 for a mouse.
-    void mouseDown(QPointF p, double pressure);
+    // Tool handling shared by mouse and tablet; `pressure` is 1 for a mouse. The modifiers
+    // held at the press choose a figure instead of freehand ink.
+    void mouseDown(QPointF p, double pressure, Qt::KeyboardModifiers modifiers = {});
     void mouseDragged(QPointF p);
     void mouseUp(QPointF p);
     bool keyDown(QKeyEvent* event);
@@ -122,7 +137,10 @@ private:
     void forwardScrollEvent(QWheelEvent* event);
     void temporarilyPassthroughMouseEvents(const std::function<void()>& action);
     void scheduleMouseHandlingRestore(QWidget* w);
-    static int scrollLines(double d);
+    // Whole notches for a drag of d points (up positive) on top of `remainder`, which keeps
+    // what is left for the next step.
+    static int scrollNotches(double& remainder, double d);
+    static constexpr double dragScrollPointsPerNotch = 48;
     bool postScroll(double d);
     void postDragScroll(double d);
     void startScrollTracking();
@@ -189,11 +207,13 @@ private:
     std::optional<double> m_lastFrameAt;
     bool m_frameScheduled = false;
     double m_paintedLaserAlpha = 1;
-    QPointF m_wheelRemainder; // eighths of a degree not yet posted as whole notches
+    QPointF m_wheelRemainder;         // eighths of a degree not yet posted as whole notches
+    double m_dragScrollRemainder = 0; // points of a scrolling drag not yet posted as notches
     // Polls the pointer during a scrolling laser drag once the window below may hold it.
     std::unique_ptr<platform::Timer> m_scrollTrackingTimer;
     QPointF m_lastLaserSample; // the last point the laser drag handling was given
     bool m_mouseDown = false;
+    bool m_tabHeld = false; // Tab held down: a pen drag draws an ellipse
 };
 
 } // namespace quillo

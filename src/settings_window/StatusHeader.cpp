@@ -1,5 +1,6 @@
 #include "StatusHeader.h"
 
+#include "ErrorRow.h"
 #include "FormStyle.h"
 #include "ProminentButton.h"
 #include "overlay/SystemColors.h"
@@ -94,6 +95,7 @@ void ReminderText::rebuild()
     cursor.insertText(QStringLiteral(" 开始标注，按 Esc 结束。"), plain);
 
     m_document.setTextWidth(width() > 0 ? width() : -1);
+    m_heights.clear();
     updateGeometry();
     update();
 }
@@ -113,9 +115,13 @@ QStringList ReminderText::semiboldRuns() const
 
 int ReminderText::heightForWidth(int width) const
 {
+    if (const auto known = m_heights.constFind(width); known != m_heights.constEnd())
+        return *known;
     std::unique_ptr<QTextDocument> measure(m_document.clone());
     measure->setTextWidth(width);
-    return static_cast<int>(std::ceil(measure->size().height()));
+    const int height = static_cast<int>(std::ceil(measure->size().height()));
+    m_heights.insert(width, height);
+    return height;
 }
 
 QSize ReminderText::sizeHint() const
@@ -200,6 +206,9 @@ StatusHeader::StatusHeader(AppModel& model, QWidget* parent) : QWidget(parent), 
     noticeLayout->addWidget(m_noticeText, 1);
     column->addWidget(m_noticeRow);
 
+    m_problemRow = new ErrorRow(this);
+    column->addWidget(m_problemRow);
+
     connect(m_button, &QPushButton::clicked, this, [this] {
         if (auto callback = m_model.toggleDrawing)
             callback();
@@ -230,6 +239,7 @@ void StatusHeader::refresh()
             form::exclamationTriangle(colors::systemOrange(), 13, devicePixelRatioF()));
     }
     m_noticeRow->setVisible(notice.has_value());
+    m_problemRow->setMessage(m_model.userNotice());
 }
 
 } // namespace quillo

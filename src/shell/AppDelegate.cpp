@@ -1,12 +1,14 @@
 #include "AppDelegate.h"
 
 #include "LoginItemLaunch.h"
+#include "UserNotice.h"
 #include "overlay/CanvasView.h"
 #include "overlay/OverlayWindowController.h"
 #include "platform/Platform.h"
 #include "settings_window/MainWindowController.h"
 #include "updates/UpdateController.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -30,10 +32,12 @@ const QString noTrayNotice = QStringLiteral(
 
 AppDelegate::AppDelegate(TrayFactory makeTray) : m_makeTray(std::move(makeTray))
 {
+    setUserNoticeHandler([this](const QString& message) { tellUser(message); });
 }
 
 AppDelegate::~AppDelegate()
 {
+    setUserNoticeHandler({});
     // The tray and the windows go before the state they show.
     m_statusItem.reset();
     m_statusMenu.reset();
@@ -101,7 +105,8 @@ void AppDelegate::applicationDidFinishLaunching()
         // settings or the kind of launch say.
         m_model.setDesktopNotice(noTrayNotice);
         showMainWindow();
-    } else if (m_model.config().showWindowOnLaunch && !m_launchedAsLoginItem) {
+    } else if (m_model.config().showWindowOnLaunch && !m_launchedAsLoginItem &&
+               !m_launchedForAction) {
         showMainWindow();
     }
 }
@@ -169,6 +174,9 @@ void AppDelegate::showMainWindow()
         controller->onVisibilityChange = [weak](bool visible) {
             if (AppDelegate* self = weak.data()) {
                 self->m_isMainWindowVisible = visible;
+                // A notice stays until the user has closed the window it was shown in.
+                if (!visible)
+                    self->m_model.setUserNotice(std::nullopt);
                 self->updateActivationPolicy();
             }
         };
@@ -194,6 +202,12 @@ OverlayWindowController* AppDelegate::ensureOverlay()
         if (weak)
             weak->overlayDidClose(created);
     };
+    if (CanvasView* canvas = controller->canvas()) {
+        canvas->onSnapshotNotSaved = [weak](const QString& message) {
+            if (weak)
+                weak->tellUser(message);
+        };
+    }
     m_overlay = std::move(controller);
     m_model.setIsDrawing(true);
     refreshStatusIcon();
@@ -226,6 +240,19 @@ void AppDelegate::toggleOverlay()
     current->dismiss();
     // dismiss() runs the close callback; this covers a controller that did not.
     overlayDidClose(current);
+}
+
+void AppDelegate::tellUser(const QString& message)
+{
+    if (hasTray() && m_statusItem->showMessage(QStringLiteral("Quillo"), message))
+        return;
+    m_model.setUserNotice(message);
+    // The window is not opened by itself (it could land over the overlay); its taskbar
+    // entry, which a desktop without a tray keeps, asks for attention instead.
+    if (m_mainWindowController) {
+        if (QWidget* window = m_mainWindowController->window())
+            QApplication::alert(window);
+    }
 }
 
 void AppDelegate::quit()

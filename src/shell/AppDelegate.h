@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppModel.h"
+#include "CommandLine.h"
 #include "StatusTray.h"
 #include "settings/AppConfig.h"
 
@@ -11,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+class QAction;
 class QMenu;
 class QMenuBar;
 
@@ -46,6 +48,13 @@ public:
     OverlayWindowController* ensureOverlay();
     void toggleOverlay();
     void quit();
+    // An action of the command line or of D-Bus; true when it was carried out.
+    bool perform(RemoteAction action);
+    // A start for an action opens no settings window of its own (the action decides).
+    void setLaunchedForAction(bool forAction) { m_launchedForAction = forAction; }
+    // Tells the user about a problem: a tray notification where there is a tray, otherwise
+    // the settings window's notice line. Also what tellUser() (UserNotice.h) reaches.
+    void tellUser(const QString& message);
 
     // Whether this process was started by the session's autostart entry.
     static bool launchedAsLoginItem();
@@ -89,10 +98,21 @@ private:
     void setActivationPolicy(ActivationPolicy policy);
     void overlayDidClose(OverlayWindowController* closed);
     bool hasTray() const;
+    void buildStatusMenu();
+
+    // The status menu's items that change with the state.
+    struct StatusMenuItems {
+        QAction* update = nullptr;
+        QAction* updateSeparator = nullptr;
+        QAction* toggle = nullptr;
+        QAction* check = nullptr;
+        QAction* version = nullptr;
+    };
 
     TrayFactory m_makeTray;
     std::unique_ptr<StatusTray> m_statusItem;
     std::unique_ptr<QMenu> m_statusMenu;
+    StatusMenuItems m_statusMenuItems;
     std::unique_ptr<OverlayWindowController> m_overlay;
     bool m_hotKeyRef = false;
     std::optional<AppConfig::HotKey> m_registeredHotKey;
@@ -105,6 +125,7 @@ private:
     std::unique_ptr<QMenuBar> m_mainMenu;
     ActivationPolicy m_activationPolicy = ActivationPolicy::regular;
     bool m_launchedAsLoginItem = false;
+    bool m_launchedForAction = false;
 };
 
 } // namespace quillo

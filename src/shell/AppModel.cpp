@@ -75,6 +75,12 @@ void AppModel::setDesktopNotice(const std::optional<QString>& notice)
     notify(&AppModel::desktopNoticeChanged);
 }
 
+void AppModel::setUserNotice(const std::optional<QString>& notice)
+{
+    m_userNotice = notice;
+    notify(&AppModel::userNoticeChanged);
+}
+
 void AppModel::setLaunchAtLogin(bool on)
 {
     auto& service = platform::current().loginItems();

@@ -53,6 +53,11 @@ public:
     const std::optional<QString>& desktopNotice() const { return m_desktopNotice; }
     void setDesktopNotice(const std::optional<QString>& notice);
 
+    // The last problem the user was told of where no tray could show it; the settings
+    // window's notice line shows it until the window closes.
+    const std::optional<QString>& userNotice() const { return m_userNotice; }
+    void setUserNotice(const std::optional<QString>& notice);
+
     std::function<void(const AppConfig&)> configDidChange;
     std::function<void(bool)> recordingHotKeyDidChange;
     std::function<void()> toggleDrawing = [] {
@@ -69,6 +74,7 @@ Q_SIGNALS:
     void launchAtLoginStatusChanged();
     void launchAtLoginErrorChanged();
     void desktopNoticeChanged();
+    void userNoticeChanged();
     // Any observable property changed; views that depend on several just listen here.
     void changed();
 
@@ -82,6 +88,7 @@ private:
     LoginItemStatus m_launchAtLoginStatus = LoginItemStatus::notRegistered;
     std::optional<QString> m_launchAtLoginError;
     std::optional<QString> m_desktopNotice;
+    std::optional<QString> m_userNotice;
     AppConfig m_config;
 };
 

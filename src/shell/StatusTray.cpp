@@ -50,4 +50,12 @@ void SystemTrayStatus::setMenu(QMenu* menu)
     m_icon->setContextMenu(menu);
 }
 
+bool SystemTrayStatus::showMessage(const QString& title, const QString& message)
+{
+    if (!isAvailable() || !m_icon->isVisible() || !QSystemTrayIcon::supportsMessages())
+        return false;
+    m_icon->showMessage(title, message, QSystemTrayIcon::Warning, 10000);
+    return true;
+}
+
 } // namespace quillo

@@ -25,6 +25,14 @@ public:
     virtual void setToolTip(const QString& text) = 0;
     // Not owned; the caller keeps the menu alive while it is set.
     virtual void setMenu(QMenu* menu) = 0;
+    // A passing notification from the tray icon (a warning). Answers whether the desktop
+    // can show one; without a tray nothing is shown.
+    virtual bool showMessage(const QString& title, const QString& message)
+    {
+        Q_UNUSED(title);
+        Q_UNUSED(message);
+        return false;
+    }
 
     virtual QString symbolName() const = 0;
     virtual QString toolTip() const = 0;
@@ -41,6 +49,7 @@ public:
     void setSymbol(const QString& symbolName, const QIcon& icon) override;
     void setToolTip(const QString& text) override;
     void setMenu(QMenu* menu) override;
+    bool showMessage(const QString& title, const QString& message) override;
     QString symbolName() const override { return m_symbolName; }
     QString toolTip() const override;
     QMenu* menu() const override { return m_menu; }
