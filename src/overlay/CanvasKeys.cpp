@@ -129,6 +129,21 @@ bool CanvasView::keyDown(QKeyEvent* event)
         default:
             break;
         }
+        // Letters with a modifier other than Shift belong to others.
+        const bool plain =
+            !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        switch (plain ? *c : 0) {
+        case 'W':
+        case 'w':
+            toggleBoard(Board::white);
+            return true;
+        case 'K':
+        case 'k':
+            toggleBoard(Board::dark);
+            return true;
+        default:
+            break;
+        }
     }
 
     const std::optional<uint32_t> code = keyPosition(event);

@@ -114,7 +114,10 @@ void CanvasView::setPointerMode(bool on)
     pointerMode_ = on;
     refreshCursor();
     if (changed) {
-        requestRepaint(toolbarFrame().adjusted(-2, -2, 2, 2)); // hidden in pointer mode
+        // Both are left out in pointer mode: the applications below must show.
+        if (m_board != Board::none)
+            requestFullRepaint();
+        requestRepaint(toolbarFrame().adjusted(-2, -2, 2, 2));
         if (auto callback = onPointerModeChanged)
             callback(on);
     }
@@ -174,6 +177,37 @@ void CanvasView::setInkVisible(bool visible)
         return;
     inkVisible_ = visible;
     requestFullRepaint();
+}
+
+QColor CanvasView::boardColor(Board kind)
+{
+    switch (kind) {
+    case Board::white:
+        return QColor(255, 255, 255);
+    case Board::dark:
+        return QColor(0x1f, 0x23, 0x26); // a slate that every pen stands out on
+    case Board::none:
+        break;
+    }
+    return Qt::transparent;
+}
+
+void CanvasView::toggleBoard(Board kind)
+{
+    m_board = m_board == kind ? Board::none : kind;
+    requestFullRepaint();
+}
+
+void CanvasView::paintBoardBeneath(QPainter& painter, const QRegion& region)
+{
+    if (m_board == Board::none || pointerMode_)
+        return;
+    // Beneath, not first: the ink is composed as it is over the desktop, then laid on it.
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationOver);
+    for (const QRect& r : region)
+        painter.fillRect(r, boardColor(m_board));
+    painter.restore();
 }
 
 void CanvasView::selectPen(int index)
@@ -588,6 +622,7 @@ void CanvasView::paintRegion(QPainter& painter, const QRegion& region)
                 currentStroke->draw(painter, now, {}, within);
         }
     }
+    paintBoardBeneath(painter, region);
     drawSnapshotSelection(painter);
     if (!pointerMode_ && toolbarFrame().adjusted(-1, -1, 1, 1).intersects(area))
         drawToolbar(painter);
@@ -616,6 +651,7 @@ void CanvasView::paintFromScratch(QPainter& painter)
                 currentStroke->draw(painter, now);
         }
     }
+    paintBoardBeneath(painter, QRegion(rect()));
     drawSnapshotSelection(painter);
     drawToolbar(painter);
 }

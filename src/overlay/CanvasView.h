@@ -70,6 +70,14 @@ public:
     void beginSnapshotSelection();
     void togglePointerMode();
 
+    // An opaque board laid under the ink over the whole canvas, for sketching on a clean
+    // surface; it lasts for the showing and is left out while clicks pass through.
+    enum class Board { none, white, dark };
+    Board board() const { return m_board; }
+    // The board of this kind, or none when it is already laid.
+    void toggleBoard(Board kind);
+    static QColor boardColor(Board kind);
+
     const QList<Pen>& penPalette() const { return penPalette_; }
     int currentPenIndex() const { return currentPenIndex_; }
     bool inkVisible() const { return inkVisible_; }
@@ -158,6 +166,8 @@ private:
     // Painting.
     void paintRegion(QPainter& painter, const QRegion& region);
     void paintFromScratch(QPainter& painter); // the plain drawing pass, nothing cached
+    // Lays the board beneath what has been painted so far, where it shows.
+    void paintBoardBeneath(QPainter& painter, const QRegion& region);
     void requestRepaint(const QRectF& area);
     void requestRepaint(const QRegion& area);
     void requestFullRepaint();
@@ -214,6 +224,7 @@ private:
     QPointF m_lastLaserSample; // the last point the laser drag handling was given
     bool m_mouseDown = false;
     bool m_tabHeld = false; // Tab held down: a pen drag draws an ellipse
+    Board m_board = Board::none;
 };
 
 } // namespace quillo

@@ -99,6 +99,12 @@ private:
     void overlayDidClose(OverlayWindowController* closed);
     bool hasTray() const;
     void buildStatusMenu();
+    void trayAvailabilityDidChange();
+    // A taskbar entry is kept while the settings ask for one or no tray shows Quillo.
+    bool keepsTaskbarEntry() const;
+    // Maps the settings window minimised when a taskbar entry is wanted and it is not shown.
+    void keepTaskbarEntryIfWanted();
+    void ensureMainWindowController();
 
     // The status menu's items that change with the state.
     struct StatusMenuItems {
@@ -125,6 +131,7 @@ private:
     std::unique_ptr<QMenuBar> m_mainMenu;
     ActivationPolicy m_activationPolicy = ActivationPolicy::regular;
     bool m_launchedAsLoginItem = false;
+    bool m_launched = false;
     bool m_launchedForAction = false;
 };
 

@@ -10,7 +10,9 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -18,10 +20,29 @@
 namespace quillo {
 
 namespace {
-std::unique_ptr<AppDelegate>& delegateSlot()
+
+// The one delegate. Not a static owner on purpose: exit handlers must never tear windows
+// down (see leaveAfterLostDisplay); run() deletes it on the way out through the event loop.
+AppDelegate* theDelegate = nullptr;
+
+// What run() holds while the event loop runs, for leaveAfterLostDisplay.
+std::unique_ptr<SingleInstance>* heldInstance = nullptr;
+bool inEventLoop = false;
+
+// exit() called from inside the event loop: Qt's xcb plugin does that when the X connection
+// breaks (the server died, the session ended). Running the process's exit handlers then
+// would destroy objects whose windows are on a display that is gone. Let go of the
+// single-instance claim, so the next start does not wait on it, and end with the status
+// exit() was given, without any further teardown.
+void leaveAfterLostDisplay(int status, void*)
 {
-    static std::unique_ptr<AppDelegate> delegate;
-    return delegate;
+    if (!inEventLoop)
+        return;
+    inEventLoop = false;
+    if (heldInstance)
+        heldInstance->reset();
+    std::fflush(nullptr);
+    std::_Exit(status);
 }
 
 int signalPipe[2] = {-1, -1};
@@ -82,10 +103,9 @@ std::unique_ptr<ApplicationBus> makeApplicationBus(AppDelegate& appDelegate)
 
 AppDelegate& QuilloApp::delegate()
 {
-    auto& slot = delegateSlot();
-    if (!slot)
-        slot = std::make_unique<AppDelegate>();
-    return *slot;
+    if (!theDelegate)
+        theDelegate = new AppDelegate();
+    return *theDelegate;
 }
 
 int QuilloApp::run(QApplication& app, std::optional<RemoteAction> action)
@@ -140,12 +160,19 @@ int QuilloApp::run(QApplication& app, std::optional<RemoteAction> action)
             appDelegate.perform(*action);
     });
 
+    // Registered now, so that it runs before the exit handlers of everything made so far.
+    static const bool leavesAfterLostDisplay = ::on_exit(leaveAfterLostDisplay, nullptr) == 0;
+    Q_UNUSED(leavesAfterLostDisplay);
+    heldInstance = &instance;
+    inEventLoop = true;
     app.exec();
+    inEventLoop = false;
+    heldInstance = nullptr;
 
     bus.reset();
     instance.reset();
     // Windows and the tray go while the application object still exists.
-    delegateSlot().reset();
+    delete std::exchange(theDelegate, nullptr);
     return 0;
 }
 

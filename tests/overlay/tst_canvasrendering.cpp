@@ -210,6 +210,22 @@ private Q_SLOTS:
         m_canvas->undo();
         QVERIFY(settledEqualsScratch("laser undone"));
 
+        // Boards come, switch and go under the ink, with the laser and ink drawn on them.
+        m_canvas->toggleBoard(CanvasView::Board::white);
+        QVERIFY(settledEqualsScratch("white board"));
+        m_canvas->selectPen(5);
+        QVERIFY(drawSampleBySample(wave(QPointF(250, 450), 20), "ink on the board"));
+        QVERIFY(drawShapeSampleBySample(Qt::ControlModifier, wave(QPointF(600, 400), 6, 30),
+                                        "box on the board"));
+        m_canvas->selectLaserPen();
+        QVERIFY(drawSampleBySample(wave(QPointF(200, 500), 10, 10), "laser on the board"));
+        m_fp->time.advance(1.15);
+        QVERIFY(settledEqualsScratch("laser fading on the board"));
+        m_canvas->toggleBoard(CanvasView::Board::dark);
+        QVERIFY(settledEqualsScratch("dark board"));
+        m_canvas->undo();
+        QVERIFY(settledEqualsScratch("undo on the board"));
+
         // Snapshot selection, pointer mode, pressing a button, clearing.
         m_canvas->beginSnapshotSelection();
         Probe::down(*m_canvas, {400, 300});
@@ -224,6 +240,8 @@ private Q_SLOTS:
         QVERIFY(settledEqualsScratch("pointer mode"));
         m_canvas->togglePointerMode();
         QVERIFY(settledEqualsScratch("pointer mode off"));
+        m_canvas->toggleBoard(CanvasView::Board::dark);
+        QVERIFY(settledEqualsScratch("no board"));
         const QPointF clear = Probe::buttonRect(*m_canvas, QStringLiteral("4 清空")).center();
         Probe::down(*m_canvas, clear);
         QVERIFY(settledEqualsScratch("pressed"));

@@ -676,6 +676,97 @@ private Q_SLOTS:
         QVERIFY(f.strokes().isEmpty());
     }
 
+    void boardKeys_data()
+    {
+        QTest::addColumn<QString>("keys"); // W, K; ^ before a key holds Ctrl
+        QTest::addColumn<int>("board");
+        QTest::addColumn<int>("handedOn");
+        const int none = int(CanvasView::Board::none), white = int(CanvasView::Board::white),
+                  dark = int(CanvasView::Board::dark);
+        QTest::newRow("W lays the white board") << "W" << white << 0;
+        QTest::newRow("W again takes it away") << "WW" << none << 0;
+        QTest::newRow("K lays the dark board") << "K" << dark << 0;
+        QTest::newRow("K after W switches") << "WK" << dark << 0;
+        QTest::newRow("W after K switches") << "KW" << white << 0;
+        QTest::newRow("K twice after W") << "WKK" << none << 0;
+        QTest::newRow("Ctrl+W is not ours") << "^W" << none << 1;
+        QTest::newRow("Ctrl+K is not ours") << "W^K" << white << 1;
+    }
+    void boardKeys()
+    {
+        QFETCH(QString, keys);
+        QFETCH(int, board);
+        QFETCH(int, handedOn);
+        platform::fake::FakePlatform fp;
+        KeyHost host;
+        host.resize(1200, 800);
+        auto* canvas = new CanvasView(QRectF(0, 0, 1200, 800), AppConfig{}, &host);
+        host.winId();
+        Probe::down(*canvas, {100, 100});
+        Probe::up(*canvas, {100, 100});
+        Qt::KeyboardModifiers modifiers;
+        for (QChar k : keys) {
+            if (k == '^') {
+                modifiers = Qt::ControlModifier;
+                continue;
+            }
+            QTest::keyClick(canvas, k == 'W' ? Qt::Key_W : Qt::Key_K, modifiers);
+            modifiers = {};
+        }
+        QCOMPARE(int(canvas->board()), board);
+        QCOMPARE(host.keys.count(Qt::Key_W) + host.keys.count(Qt::Key_K), handedOn);
+        QCOMPARE(Probe::strokes(*canvas).size(), 1); // the ink stays
+        QVERIFY(!Probe::flashed(*canvas));           // no toolbar button of its own
+    }
+
+    void boardUnderTheInk()
+    {
+        CanvasFixture f;
+        f.canvas->selectPen(1);
+        f.draw({{300, 300}, {500, 300}});
+        f.canvas->selectPen(4);
+        f.draw({{400, 200}, {400, 400}});
+        const QColor blue = f.canvas->penPalette()[1].color;
+        const QColor orange = f.canvas->penPalette()[4].color;
+        for (CanvasView::Board board : {CanvasView::Board::white, CanvasView::Board::dark}) {
+            f.canvas->toggleBoard(board);
+            const QColor under = CanvasView::boardColor(board);
+            QImage screen = Probe::blankScreen(*f.canvas);
+            Probe::paint(*f.canvas, screen, QRegion(f.canvas->rect()));
+            // The board everywhere, opaque, to the corners; the ink on it.
+            for (QPoint p : {QPoint(0, 0), QPoint(1199, 0), QPoint(0, 799), QPoint(1199, 799),
+                             QPoint(700, 600)})
+                QCOMPARE(screen.pixelColor(p), under);
+            QCOMPARE(screen.pixelColor(350, 300), blue);
+            QColor highlighted = orange;
+            highlighted.setAlphaF(0.45f);
+            QVERIFY(closeColor(screen.pixelColor(400, 250), over(highlighted, under)));
+            QVERIFY(closeColor(screen.pixelColor(400, 300), over(highlighted, blue)));
+            // The toolbar stays on top of it.
+            const QPointF button = Probe::buttonRect(*f.canvas, QStringLiteral("完成")).center();
+            QVERIFY(screen.pixelColor(button.toPoint()) != under);
+            QCOMPARE(screen, Probe::paintFromScratch(*f.canvas));
+
+            // Pointer mode shows the applications below; back from it, the board returns.
+            f.canvas->togglePointerMode();
+            Probe::paint(*f.canvas, screen, QRegion(f.canvas->rect()));
+            QCOMPARE(qAlpha(screen.pixel(700, 600)), 0);
+            QCOMPARE(screen.pixelColor(350, 300), blue);
+            f.canvas->togglePointerMode();
+            QCOMPARE(f.canvas->board(), board);
+            Probe::paint(*f.canvas, screen, QRegion(f.canvas->rect()));
+            QCOMPARE(screen.pixelColor(700, 600), under);
+        }
+        // Undo, erase and clear leave the board; hiding the ink too.
+        f.canvas->setInkVisible(false);
+        QImage hidden = Probe::blankScreen(*f.canvas);
+        Probe::paint(*f.canvas, hidden, QRegion(f.canvas->rect()));
+        QCOMPARE(hidden.pixelColor(350, 300), CanvasView::boardColor(CanvasView::Board::dark));
+        f.canvas->setInkVisible(true);
+        f.canvas->clearInk();
+        QCOMPARE(f.canvas->board(), CanvasView::Board::dark);
+    }
+
     void eraserDistance_data()
     {
         QTest::addColumn<QPointF>("at");

@@ -7,6 +7,7 @@
 #include "settings_window/CursorStyleSection.h"
 #include "settings_window/CursorStyleTile.h"
 #include "settings_window/ErrorRow.h"
+#include "settings_window/FormStyle.h"
 #include "settings_window/GeneralSection.h"
 #include "settings_window/KeyCap.h"
 #include "settings_window/MainView.h"
@@ -103,6 +104,40 @@ private Q_SLOTS:
                                             QStringLiteral("）里运行。随时按 ") + hotKeyText +
                                             QStringLiteral(" 开始标注，按 Esc 结束。"));
         QCOMPARE(reminder->semiboldRuns(), QStringList{hotKeyText});
+    }
+
+    void reminderWithoutATraySaysWhereQuilloIs()
+    {
+        ReminderText* reminder = m_view->statusHeader()->reminder();
+        m_model->setHasTray(false);
+        const QString text = reminder->plainText();
+        QCOMPARE(text, QStringLiteral("关掉这个窗口后，Quillo 仍会在任务栏里运行。随时按 "
+                                      "Shift+Super+G 开始标注，按 Esc 结束。"));
+        QVERIFY(!text.contains(QStringLiteral("系统托盘")));
+        QCOMPARE(reminder->semiboldRuns(), QStringList{QStringLiteral("Shift+Super+G")});
+        m_model->setHasTray(true);
+        QVERIFY(reminder->plainText().contains(QStringLiteral("系统托盘")));
+    }
+
+    void inlineTrayIconReadsAsABadge()
+    {
+        // At 11 pixels: a solid disc with the pen cut out, not a ring with a slash. The
+        // centre of a ring is empty; here the disc around the pen is ink, and the pen
+        // itself (through the centre) is cut out.
+        const QImage icon = form::inlineTrayIcon(11, 1, Qt::black).toImage();
+        QCOMPARE(icon.size(), QSize(11, 11));
+        const auto alphaAt = [&](int x, int y) {
+            return qAlpha(icon.pixel(x, y));
+        };
+        QVERIFY(alphaAt(5, 5) < 80);  // the pen's body
+        QVERIFY(alphaAt(2, 2) > 200); // the disc beside the pen, top left
+        QVERIFY(alphaAt(8, 8) > 200); // and bottom right
+        QVERIFY(alphaAt(0, 0) < 40);  // round, not square
+        int inked = 0;
+        for (int y = 0; y < 11; ++y)
+            for (int x = 0; x < 11; ++x)
+                inked += alphaAt(x, y) > 128;
+        QVERIFY2(inked > 50 && inked < 100, qPrintable(QString::number(inked)));
     }
 
     void reminderWrapsWithoutTruncation()
