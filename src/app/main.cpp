@@ -3,6 +3,8 @@
 #include "shell/CommandLine.h"
 #include "shell/QuilloApp.h"
 
+#include "shell/InterfaceLanguage.h"
+
 #include <QApplication>
 #include <QIcon>
 
@@ -83,6 +85,7 @@ int main(int argc, char* argv[])
     QApplication::setDesktopFileName(QStringLiteral("org.quillo.Quillo"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/quillo.svg")));
     QApplication::setQuitOnLastWindowClosed(false);
+    quillo::installInterfaceLanguage(app);
 
     auto backend = quillo::platform::loadBackend();
     quillo::platform::install(backend.get());

@@ -4,6 +4,8 @@
 #include "SystemColors.h"
 #include "platform/Platform.h"
 
+#include <QGuiApplication>
+#include <QInputMethod>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -75,14 +77,18 @@ double CanvasView::thickerBrushScale(double scale)
 
 void CanvasView::makeBrushThinner()
 {
+    // Only later strokes, the label being typed and the cursor depend on it.
+    requestRepaint(labelEditBounds());
     brushScale = thinnerBrushScale(brushScale);
-    // Only later strokes and the cursor depend on it: nothing painted changes.
+    requestRepaint(labelEditBounds());
     refreshCursor();
 }
 
 void CanvasView::makeBrushThicker()
 {
+    requestRepaint(labelEditBounds());
     brushScale = thickerBrushScale(brushScale);
+    requestRepaint(labelEditBounds());
     refreshCursor();
 }
 
@@ -108,6 +114,8 @@ void CanvasView::setWindowIgnoresMouseEvents(bool ignores)
 
 void CanvasView::setPointerMode(bool on)
 {
+    // Choosing a tool, or leaving for the applications below, ends typing.
+    endTextEntry();
     const bool changed = on != pointerMode_;
     pointerMode_ = on;
     refreshCursor();
@@ -140,6 +148,8 @@ QCursor CanvasView::cursorForCurrentTool() const
 {
     if (pointerMode_ || hoveredToolbarLabel || pressedToolbarLabel)
         return QCursor(Qt::ArrowCursor);
+    if (m_textArmed || m_label)
+        return QCursor(Qt::IBeamCursor);
     const qreal dpr = devicePixelRatioF();
     switch (tool.kind) {
     case CanvasTool::Kind::pen:
@@ -228,6 +238,7 @@ void CanvasView::selectEraser()
 
 void CanvasView::undo()
 {
+    endTextEntry(); // a label being typed is the latest stroke
     if (strokes.isEmpty())
         return;
     const QList<QRectF> pieces = strokes.last().paintPieces();
@@ -251,6 +262,13 @@ void CanvasView::redo()
 
 void CanvasView::clearInk()
 {
+    if (m_label) {
+        m_label.reset();
+        setAttribute(Qt::WA_InputMethodEnabled, false);
+        QGuiApplication::inputMethod()->reset();
+    }
+    m_textArmed = false;
+    refreshCursor();
     redoStack.clear();
     strokes.clear();
     currentStroke.reset();
@@ -288,7 +306,26 @@ void CanvasView::erase(QPointF p)
 
 void CanvasView::mouseDown(QPointF p, double pressure, Qt::KeyboardModifiers modifiers)
 {
+    m_pressTaken = false;
     rebuildToolbarItems();
+    if (m_label) {
+        const std::unique_ptr<TextLabelLayout> layout = labelLayout();
+        if (layout->lineRect().adjusted(-6, -6, 6, 6).contains(p)) {
+            // Within the label: the caret goes there.
+            if (m_label->preedit.isEmpty()) {
+                const int at = layout->cursorAt(p.x());
+                editLabel([at](LabelEdit& l) { l.cursor = at; });
+            }
+            m_pressTaken = true;
+            return;
+        }
+        // A click elsewhere ends the label; only one on a toolbar button goes on to it.
+        endTextEntry();
+        m_pressTaken = std::none_of(toolbarItems.begin(), toolbarItems.end(),
+                                    [p](const ToolbarItem& item) { return item.rect.contains(p); });
+        if (m_pressTaken)
+            return;
+    }
     for (const ToolbarItem& item : std::as_const(toolbarItems)) {
         if (!item.rect.contains(p))
             continue;
@@ -296,6 +333,12 @@ void CanvasView::mouseDown(QPointF p, double pressure, Qt::KeyboardModifiers mod
         pendingToolbarAction = item.action;
         refreshCursor();
         repaintToolbarButton(item.label);
+        return;
+    }
+
+    if (m_textArmed) {
+        startLabel(p);
+        m_pressTaken = true;
         return;
     }
 
@@ -342,6 +385,8 @@ void CanvasView::mouseDown(QPointF p, double pressure, Qt::KeyboardModifiers mod
 
 void CanvasView::mouseDragged(QPointF p)
 {
+    if (m_pressTaken)
+        return;
     switch (tool.kind) {
     case CanvasTool::Kind::pen:
         if (currentStroke && currentStroke->shape) {
@@ -381,6 +426,10 @@ void CanvasView::mouseDragged(QPointF p)
 
 void CanvasView::mouseUp(QPointF p)
 {
+    if (m_pressTaken) {
+        m_pressTaken = false;
+        return;
+    }
     if (pressedToolbarLabel) {
         const QString label = *pressedToolbarLabel;
         const bool counts =
@@ -573,6 +622,8 @@ void CanvasView::paintRegion(QPainter& painter, const QRegion& region)
             else
                 currentStroke->draw(painter, now, {}, within);
         }
+        if (m_label && labelEditBounds().intersects(area))
+            drawLabelEdit(painter);
     }
     paintBoardBeneath(painter, region);
     drawSnapshotSelection(painter);
@@ -602,6 +653,7 @@ void CanvasView::paintFromScratch(QPainter& painter)
             else
                 currentStroke->draw(painter, now);
         }
+        drawLabelEdit(painter);
     }
     paintBoardBeneath(painter, QRegion(rect()));
     drawSnapshotSelection(painter);

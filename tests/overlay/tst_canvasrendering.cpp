@@ -1,6 +1,8 @@
 #include "CanvasViewProbe.h"
 #include "platform/fake/FakePlatform.h"
 
+#include <QApplication>
+#include <QInputMethodEvent>
 #include <QTest>
 
 #include <cmath>
@@ -121,6 +123,39 @@ private Q_SLOTS:
         QVERIFY(drawShapeSampleBySample({}, wave(QPointF(300, 300), 10, 25), "ellipse"));
         QTest::keyRelease(m_canvas, Qt::Key_Tab);
         QVERIFY(drawShapeSampleBySample(ctrl, {{500, 500}, {560, 560}, {500, 500}}, "dropped"));
+
+        // A label typed key by key, with a composition, a correction and a size change,
+        // over the figures; a second one in a highlighter.
+        for (int pen : {0, 4}) {
+            m_canvas->selectPen(pen);
+            QTest::keyClick(m_canvas, Qt::Key_T);
+            Probe::down(*m_canvas, {560 + pen * 10.0, 120 + pen * 30.0});
+            Probe::up(*m_canvas, {560 + pen * 10.0, 120 + pen * 30.0});
+            QVERIFY(settledEqualsScratch("caret"));
+            for (char c : QByteArray("Quillo gj")) {
+                QTest::keyClick(m_canvas, c);
+                QVERIFY(settledEqualsScratch("typing"));
+            }
+            QInputMethodEvent compose(QStringLiteral("biaozhu"), {});
+            QApplication::sendEvent(m_canvas, &compose);
+            QVERIFY(settledEqualsScratch("composing"));
+            QInputMethodEvent commit;
+            commit.setCommitString(QStringLiteral("标注"));
+            QApplication::sendEvent(m_canvas, &commit);
+            QVERIFY(settledEqualsScratch("committed"));
+            QTest::keyClick(m_canvas, Qt::Key_Backspace);
+            QVERIFY(settledEqualsScratch("backspace"));
+            QTest::keyClick(m_canvas, Qt::Key_Home);
+            QVERIFY(settledEqualsScratch("home"));
+            QTest::keyClick(m_canvas, Qt::Key_Up);
+            QVERIFY(settledEqualsScratch("bigger"));
+            QTest::keyClick(m_canvas, Qt::Key_Down);
+            QTest::keyClick(m_canvas, Qt::Key_Down);
+            QVERIFY(settledEqualsScratch("smaller"));
+            QTest::keyClick(m_canvas, Qt::Key_Return);
+            QVERIFY(settledEqualsScratch("label"));
+        }
+        m_canvas->brushScale = 1;
 
         // A laser trail, then ink drawn over it while it still shows.
         m_canvas->selectLaserPen();
