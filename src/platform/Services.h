@@ -36,6 +36,18 @@ public:
     // Positive vertical lines scroll the content down (wheel towards the user: button 5),
     // negative scroll up (button 4). Returns false when nothing could be posted.
     virtual bool postScroll(int verticalLines, int horizontalLines) = 0;
+
+    // Notches for a scrolling drag, posted while the primary button is held in a drag of
+    // ours. `kept`: the window below got the notches and nothing else, and the drag's
+    // moves and release still come to us. `handedOver`: posted, but the window below may
+    // now hold the pointer (and get the rest of the drag) until the button is let go.
+    enum class DragPost { failed, kept, handedOver };
+    virtual DragPost postDragScroll(int verticalLines)
+    {
+        return postScroll(verticalLines, 0) ? DragPost::handedOver : DragPost::failed;
+    }
+    // The scrolling drag is over: whatever it set up for posting can go.
+    virtual void endDragScroll() {}
 };
 
 // Where the pointer is and whether its primary button is down, asked of the display

@@ -33,10 +33,22 @@ public:
         postedWhileIgnoring.push_back(passthrough && passthrough->ignoring);
         return succeeds;
     }
+    DragPost postDragScroll(int verticalLines) override
+    {
+        if (!postScroll(verticalLines, 0))
+            return DragPost::failed;
+        dragPosts.push_back(verticalLines);
+        return dragResult;
+    }
+    void endDragScroll() override { ++dragEnds; }
     std::vector<std::pair<int, int>> posted;
     std::vector<bool> postedWhileIgnoring;
     FakeInputPassthrough* passthrough = nullptr;
     bool succeeds = true;
+    // How drag notches go: by default as on X11 without a second pointer.
+    DragPost dragResult = DragPost::handedOver;
+    std::vector<int> dragPosts;
+    int dragEnds = 0;
 };
 
 // The pointer as a test places it; queries are counted.

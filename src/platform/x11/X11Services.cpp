@@ -1,5 +1,6 @@
 #include "X11Services.h"
 
+#include "X11DragScroller.h"
 #include "X11WindowShape.h"
 #include "XcbSupport.h"
 
@@ -156,6 +157,23 @@ bool X11ScrollInjector::postScroll(int verticalLines, int horizontalLines)
     notches(horizontalLines, 6, 7);
     xcb_flush(c);
     return true;
+}
+
+X11ScrollInjector::X11ScrollInjector() : m_dragScroller(std::make_unique<X11DragScroller>()) {}
+
+X11ScrollInjector::~X11ScrollInjector() = default;
+
+ScrollInjector::DragPost X11ScrollInjector::postDragScroll(int verticalLines)
+{
+    if (m_dragScroller->post(verticalLines))
+        return DragPost::kept;
+    // Without a second pointer: through the real one, which the window below then holds.
+    return postScroll(verticalLines, 0) ? DragPost::handedOver : DragPost::failed;
+}
+
+void X11ScrollInjector::endDragScroll()
+{
+    m_dragScroller->end();
 }
 
 std::optional<QPoint> X11PointerQuery::position()
