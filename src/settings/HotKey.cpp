@@ -57,15 +57,16 @@ uint32_t AppConfig::HotKey::modifiersValue() const
 
 QString AppConfig::HotKey::modifierSymbols(uint32_t mask)
 {
+    // Linux desktops write combinations as key names joined by "+"; Command is the Super key.
     QString text;
     if (mask & controlMask)
-        text += QStringLiteral("⌃");
+        text += QStringLiteral("Ctrl+");
     if (mask & optionMask)
-        text += QStringLiteral("⌥");
+        text += QStringLiteral("Alt+");
     if (mask & shiftMask)
-        text += QStringLiteral("⇧");
+        text += QStringLiteral("Shift+");
     if (mask & commandMask)
-        text += QStringLiteral("⌘");
+        text += QStringLiteral("Super+");
     return text;
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+class QAction;
 class QMenu;
 class QMenuBar;
 
@@ -92,10 +93,21 @@ private:
     void setActivationPolicy(ActivationPolicy policy);
     void overlayDidClose(OverlayWindowController* closed);
     bool hasTray() const;
+    void buildStatusMenu();
+
+    // The status menu's items that change with the state.
+    struct StatusMenuItems {
+        QAction* update = nullptr;
+        QAction* updateSeparator = nullptr;
+        QAction* toggle = nullptr;
+        QAction* check = nullptr;
+        QAction* version = nullptr;
+    };
 
     TrayFactory m_makeTray;
     std::unique_ptr<StatusTray> m_statusItem;
     std::unique_ptr<QMenu> m_statusMenu;
+    StatusMenuItems m_statusMenuItems;
     std::unique_ptr<OverlayWindowController> m_overlay;
     bool m_hotKeyRef = false;
     std::optional<AppConfig::HotKey> m_registeredHotKey;

@@ -80,11 +80,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QStringList>("modifiers");
         QTest::addColumn<QString>("hotKeyText");
-        QTest::newRow("default") << "G" << QStringList{"command", "shift"} << "⇧⌘G";
-        QTest::newRow("empty modifier list") << "G" << QStringList{} << "⇧⌘G";
-        QTest::newRow("lower-case key") << "g" << QStringList{"control"} << "⌃G";
+        QTest::newRow("default") << "G" << QStringList{"command", "shift"} << "Shift+Super+G";
+        QTest::newRow("empty modifier list") << "G" << QStringList{} << "Shift+Super+G";
+        QTest::newRow("lower-case key") << "g" << QStringList{"control"} << "Ctrl+G";
         QTest::newRow("symbol order")
-            << "F5" << QStringList{"command", "shift", "option", "control"} << "⌃⌥⇧⌘F5";
+            << "F5" << QStringList{"command", "shift", "option", "control"}
+            << "Ctrl+Alt+Shift+Super+F5";
     }
 
     void reminderShowsTheHotKey()
@@ -165,9 +166,9 @@ private Q_SLOTS:
         QVERIFY(!shown(shortcuts->errorRow()));
         QVERIFY(!shown(general->loginErrorRow()));
 
-        m_model->setHotKeyError(QStringLiteral("快捷键 ⇧⌘G 已被占用"));
+        m_model->setHotKeyError(QStringLiteral("快捷键 Shift+Super+G 已被占用"));
         QVERIFY(shown(shortcuts->errorRow()));
-        QCOMPARE(shortcuts->errorText()->text(), QStringLiteral("快捷键 ⇧⌘G 已被占用"));
+        QCOMPARE(shortcuts->errorText()->text(), QStringLiteral("快捷键 Shift+Super+G 已被占用"));
         QCOMPARE(shortcuts->errorText()->palette().color(QPalette::WindowText),
                  colors::systemRed());
         // Between the recorder row and the key list.

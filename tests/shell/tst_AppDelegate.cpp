@@ -59,17 +59,19 @@ public:
     QPointer<QMenu> currentMenu;
 };
 
-// One line per item: the title, the shortcut in brackets, "(off)" when disabled; "-" for a
-// separator.
+// One line per shown item: the title, the shortcut in brackets, "(off)" when disabled; "-"
+// for a separator. The text in the shortcut column (after a tab) is written as "\t".
 QStringList describe(const QMenu* menu)
 {
     QStringList lines;
     for (const QAction* action : menu->actions()) {
+        if (!action->isVisible())
+            continue;
         if (action->isSeparator()) {
             lines << QStringLiteral("-");
             continue;
         }
-        QString line = action->text();
+        QString line = action->text().replace(u'\t', QStringLiteral("\\t"));
         if (!action->shortcut().isEmpty())
             line += QStringLiteral(" [") + action->shortcut().toString() + u']';
         if (!action->isEnabled())
@@ -79,10 +81,11 @@ QStringList describe(const QMenu* menu)
     return lines;
 }
 
+// The shown item of that title (the text before any shortcut column).
 QAction* findItem(const QMenu* menu, const QString& title)
 {
     for (QAction* action : menu->actions()) {
-        if (action->text() == title)
+        if (action->isVisible() && action->text().section(u'\t', 0, 0) == title)
             return action;
     }
     return nullptr;
@@ -165,7 +168,7 @@ private:
         QVERIFY(!m_delegate->overlay());
         QVERIFY(!m_delegate->model().isDrawing());
         QCOMPARE(tray().symbolName(), QStringLiteral("pencil.tip.crop.circle"));
-        QCOMPARE(tray().toolTip(), QStringLiteral("Quillo - ⇧⌘G 开始标注"));
+        QCOMPARE(tray().toolTip(), QStringLiteral("Quillo - Shift+Super+G 开始标注"));
         QVERIFY(findItem(tray().menu(), QStringLiteral("开始标注")));
     }
 
@@ -501,9 +504,10 @@ private Q_SLOTS:
         d.model().setConfig(changed);
         QCOMPARE(fp().hotKeyService.registered, std::make_pair(96u, 0x1000u));
         QCOMPARE(fp().hotKeyService.unregisterCount, 1);
-        QCOMPARE(tray().toolTip(), QStringLiteral("Quillo - ⌃F5 开始标注"));
-        QCOMPARE(statusItem(QStringLiteral("开始标注"))->shortcut(),
-                 QKeySequence(Qt::CTRL | Qt::Key_F5));
+        QCOMPARE(tray().toolTip(), QStringLiteral("Quillo - Ctrl+F5 开始标注"));
+        QCOMPARE(statusItem(QStringLiteral("开始标注"))->text(),
+                 QStringLiteral("开始标注\tCtrl+F5"));
+        QVERIFY(statusItem(QStringLiteral("开始标注"))->shortcut().isEmpty());
 
         // Only the order of the modifiers changes: a new registration all the same.
         changed.hotKey = AppConfig::HotKey();
@@ -542,7 +546,7 @@ private Q_SLOTS:
             d.model().setConfig(changed);
             QCOMPARE(fp().hotKeyService.registrations.size(), registrations);
             // The menu follows at once, the registration only after recording.
-            QCOMPARE(tray().toolTip(), QStringLiteral("Quillo - ⌃⌥K 开始标注"));
+            QCOMPARE(tray().toolTip(), QStringLiteral("Quillo - Ctrl+Alt+K 开始标注"));
         }
         d.model().setIsRecordingHotKey(false);
         QCOMPARE(fp().hotKeyService.registrations.size(), registrations + 1);
@@ -561,7 +565,7 @@ private Q_SLOTS:
         AppDelegate& d = launch();
         QCOMPARE(fp().log.lines, QStringList{QStringLiteral("RegisterEventHotKey failed: 10")});
         QCOMPARE(d.model().hotKeyError(),
-                 QStringLiteral("无法使用 ⇧⌘G（错误 10），请换一个组合。"));
+                 QStringLiteral("无法使用 Shift+Super+G（错误 10），请换一个组合。"));
         QVERIFY(!d.isHotKeyRegistered());
         QCOMPARE(d.registeredHotKey(), AppConfig().hotKey);
 
@@ -581,7 +585,7 @@ private Q_SLOTS:
         d.model().setConfig(changed);
         QCOMPARE(fp().log.lines.last(), QStringLiteral("RegisterEventHotKey failed: -9878"));
         QCOMPARE(d.model().hotKeyError(),
-                 QStringLiteral("无法使用 ⇧⌘H（错误 -9878），请换一个组合。"));
+                 QStringLiteral("无法使用 Shift+Super+H（错误 -9878），请换一个组合。"));
         fp().hotKeyService.refuseWith = 0;
         d.model().setIsRecordingHotKey(true);
         d.model().setIsRecordingHotKey(false);
@@ -623,17 +627,18 @@ private Q_SLOTS:
                                   QStringLiteral("设置… [Ctrl+,]")};
         const QStringList end = {QStringLiteral("@version (off)"), QStringLiteral("-"),
                                  QStringLiteral("退出 Quillo [Ctrl+Q]")};
-        const QString start = QStringLiteral("开始标注 [Meta+Shift+G]");
-        const QString stop = QStringLiteral("结束标注 [Meta+Shift+G]");
+        const QString start = QStringLiteral("开始标注\\tShift+Super+G");
+        const QString stop = QStringLiteral("结束标注\\tShift+Super+G");
         const QString check = QStringLiteral("检查更新…");
         const QString update = QStringLiteral("更新到 2.0…");
 
         QTest::newRow("idle, no update framework")
             << false << false << false << "pencil.tip.crop.circle"
-            << QStringLiteral("Quillo - ⇧⌘G 开始标注") << (QStringList{start} + tail + end);
+            << QStringLiteral("Quillo - Shift+Super+G 开始标注")
+            << (QStringList{start} + tail + end);
         QTest::newRow("idle with update framework")
             << false << false << true << "pencil.tip.crop.circle"
-            << QStringLiteral("Quillo - ⇧⌘G 开始标注")
+            << QStringLiteral("Quillo - Shift+Super+G 开始标注")
             << (QStringList{start} + tail + QStringList{check} + end);
         QTest::newRow("drawing") << true << false << true << "pencil.tip.crop.circle.fill"
                                  << QStringLiteral("Quillo - 正在标注")
@@ -673,6 +678,29 @@ private Q_SLOTS:
         QVERIFY(!tray().icon.isNull());
         QCOMPARE(tray().toolTip(), tip);
         QCOMPARE(describe(tray().menu()), items);
+    }
+
+    void statusMenuIsBuiltOnceAndChangedInPlace()
+    {
+        writeSettings([](AppConfig& c) { c.showWindowOnLaunch = false; });
+        AppDelegate& d = launch();
+        const QPointer<QMenu> menu = tray().menu();
+        QVERIFY(menu);
+        const QList<QAction*> actions = menu->actions();
+        for (int i = 0; i < 50; ++i) {
+            d.toggleOverlay();
+            d.model().setAvailableUpdate(i % 2 == 0 ? std::optional<QString>(QStringLiteral("2.0"))
+                                                    : std::nullopt);
+            d.refreshMenu();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        QCOMPARE(tray().menu(), menu.data());
+        QCOMPARE(menu->actions(), actions);
+        QVERIFY(findItem(menu, QStringLiteral("开始标注")));
+        QVERIFY(!findItem(menu, QStringLiteral("更新到 2.0…")));
+        d.model().setAvailableUpdate(QStringLiteral("2.0"));
+        d.refreshMenu();
+        QVERIFY(findItem(menu, QStringLiteral("更新到 2.0…")));
     }
 
     void trayIconsAreDrawn_data()
