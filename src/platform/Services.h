@@ -92,6 +92,16 @@ public:
         (void)window;
         (void)region;
     }
+    // Holds the keyboard for the shown `window` (an active grab): every key goes to it
+    // (or to another window of ours that has the focus), whichever window the window
+    // manager focuses. False when it cannot be had now: another client holds the
+    // keyboard, or the window is not on screen yet. Backends without grabs answer true.
+    virtual bool grabKeyboard(QWindow* window)
+    {
+        (void)window;
+        return true;
+    }
+    virtual void releaseKeyboard() {}
 };
 
 // Whether translucent windows are composited (otherwise transparency shows black).

@@ -105,8 +105,27 @@ public:
     {
         visibleRegions.emplace_back(window, region);
     }
+    bool grabKeyboard(QWindow* window) override
+    {
+        ++grabAttempts;
+        if (refuseGrabs > 0) {
+            --refuseGrabs;
+            return false;
+        }
+        keyboardGrabbedFor = window;
+        return true;
+    }
+    void releaseKeyboard() override
+    {
+        ++releases;
+        keyboardGrabbedFor = nullptr;
+    }
     std::vector<QPointer<QWindow>> prepared;
     std::vector<QPointer<QWindow>> raised;
+    QPointer<QWindow> keyboardGrabbedFor;
+    int refuseGrabs = 0; // how many attempts fail before one succeeds
+    int grabAttempts = 0;
+    int releases = 0;
     std::vector<std::pair<QPointer<QWindow>, std::optional<QRegion>>> visibleRegions;
 };
 

@@ -141,8 +141,8 @@ bool X11DragScroller::post(int verticalLines)
     for (int i = 0; i < count; ++i) {
         xcb_test_fake_input(c, XCB_BUTTON_PRESS, button, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0,
                             0);
-        xcb_test_fake_input(c, XCB_BUTTON_RELEASE, button, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0,
-                            0, 0);
+        xcb_test_fake_input(c, XCB_BUTTON_RELEASE, button, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0,
+                            0);
     }
     // Wait until they are through, so a restore of the overlay's input cannot overtake them.
     Reply<xcb_get_input_focus_reply_t> sync(

@@ -56,6 +56,8 @@ public:
     void prepareOverlayWindow(QWindow* window) override;
     void raiseAndFocus(QWindow* window) override;
     void setVisibleRegion(QWindow* window, const std::optional<QRegion>& region) override;
+    bool grabKeyboard(QWindow* window) override;
+    void releaseKeyboard() override;
 };
 
 // A compositing manager owns the _NET_WM_CM_S<screen> selection.
