@@ -50,8 +50,36 @@ void CanvasView::keyPressEvent(QKeyEvent* event)
 {
     // Accepted before acting: "完成" may end the overlay and this view with it.
     event->accept();
+    if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) {
+        m_tabHeld = true; // held, a pen drag draws an ellipse
+        return;
+    }
     if (!keyDown(event))
         QWidget::keyPressEvent(event);
+}
+
+void CanvasView::keyReleaseEvent(QKeyEvent* event)
+{
+    // A held key repeats as release and press pairs: only the last release counts.
+    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) &&
+        !event->isAutoRepeat()) {
+        m_tabHeld = false;
+        event->accept();
+        return;
+    }
+    QWidget::keyReleaseEvent(event);
+}
+
+void CanvasView::focusOutEvent(QFocusEvent* event)
+{
+    // The release may go elsewhere.
+    m_tabHeld = false;
+    QWidget::focusOutEvent(event);
+}
+
+bool CanvasView::focusNextPrevChild(bool)
+{
+    return false; // Tab is a key of the canvas, never a focus move
 }
 
 bool CanvasView::keyDown(QKeyEvent* event)
@@ -97,6 +125,21 @@ bool CanvasView::keyDown(QKeyEvent* event)
         case ']':
             flashToolbarButton(QStringLiteral("↑"));
             makeBrushThicker();
+            return true;
+        default:
+            break;
+        }
+        // Letters with a modifier other than Shift belong to others.
+        const bool plain =
+            !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        switch (plain ? *c : 0) {
+        case 'W':
+        case 'w':
+            toggleBoard(Board::white);
+            return true;
+        case 'K':
+        case 'k':
+            toggleBoard(Board::dark);
             return true;
         default:
             break;

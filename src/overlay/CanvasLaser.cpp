@@ -128,7 +128,7 @@ void CanvasView::handleLaserFadeTimer()
 void CanvasView::pruneExpiredLaserStrokes()
 {
     const double now = platform::current().clock().now();
-    const double D = config.laserDuration;
+    const double D = paintedDuration(config.laserDuration);
     auto stopTimer = [this] {
         if (laserFadeTimer)
             laserFadeTimer->cancel();
@@ -165,7 +165,7 @@ void CanvasView::pruneExpiredLaserStrokes()
 
 double CanvasView::sharedLaserAlpha(double t) const
 {
-    const double D = config.laserDuration;
+    const double D = paintedDuration(config.laserDuration);
     if (!laserLastActivityAt || t - *laserLastActivityAt < D || !laserFadeStartAt)
         return 1;
     const double F = 0.28 * D < 0.55 ? std::max(0.28 * D, 0.18) : 0.55;

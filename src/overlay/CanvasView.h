@@ -45,6 +45,12 @@ public:
     bool pointerMode() const { return pointerMode_; }
     void setPointerMode(bool on);
 
+    // Widths and durations as the canvas paints them. The settings keep any number they
+    // read (1e308, -1e308, 1e-300); what is drawn stays within what a screen can show, so
+    // no path, rectangle or timer overflows.
+    static double paintedWidth(double width);
+    static double paintedDuration(double seconds);
+
     // Multiplier of the ink width, kept between 0.35 and 3 by the brush steps.
     double brushScale = 1.0;
     static double thinnerBrushScale(double scale);
@@ -64,6 +70,14 @@ public:
     void beginSnapshotSelection();
     void togglePointerMode();
 
+    // An opaque board laid under the ink over the whole canvas, for sketching on a clean
+    // surface; it lasts for the showing and is left out while clicks pass through.
+    enum class Board { none, white, dark };
+    Board board() const { return m_board; }
+    // The board of this kind, or none when it is already laid.
+    void toggleBoard(Board kind);
+    static QColor boardColor(Board kind);
+
     const QList<Pen>& penPalette() const { return penPalette_; }
     int currentPenIndex() const { return currentPenIndex_; }
     bool inkVisible() const { return inkVisible_; }
@@ -78,6 +92,9 @@ protected:
     void tabletEvent(QTabletEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
     void wheelEvent(QWheelEvent* event) override;
 
 private:
@@ -89,8 +106,9 @@ private:
         QPointF point; // the press point (undecided) or the last scroll step (scrolling)
     };
 
-    // Tool handling shared by mouse and tablet; `pressure` is 1 for a mouse.
-    void mouseDown(QPointF p, double pressure);
+    // Tool handling shared by mouse and tablet; `pressure` is 1 for a mouse. The modifiers
+    // held at the press choose a figure instead of freehand ink.
+    void mouseDown(QPointF p, double pressure, Qt::KeyboardModifiers modifiers = {});
     void mouseDragged(QPointF p);
     void mouseUp(QPointF p);
     bool keyDown(QKeyEvent* event);
@@ -148,6 +166,8 @@ private:
     // Painting.
     void paintRegion(QPainter& painter, const QRegion& region);
     void paintFromScratch(QPainter& painter); // the plain drawing pass, nothing cached
+    // Lays the board beneath what has been painted so far, where it shows.
+    void paintBoardBeneath(QPainter& painter, const QRegion& region);
     void requestRepaint(const QRectF& area);
     void requestFullRepaint();
 
@@ -194,6 +214,8 @@ private:
     std::unique_ptr<platform::Timer> m_scrollTrackingTimer;
     QPointF m_lastLaserSample; // the last point the laser drag handling was given
     bool m_mouseDown = false;
+    bool m_tabHeld = false; // Tab held down: a pen drag draws an ellipse
+    Board m_board = Board::none;
 };
 
 } // namespace quillo

@@ -128,7 +128,13 @@ uint32_t AppConfig::HotKey::effectiveKeyCode() const
 
 QString AppConfig::HotKey::displayText() const
 {
-    return modifierSymbols(effectiveModifierMask()) + key.toUpper();
+    // The longest key name is three characters; a stored text of any length is shown cut
+    // short, so no label, menu or tooltip has to lay out all of it.
+    constexpr qsizetype shownKeyLength = 16;
+    const QString shownKey = key.size() > shownKeyLength
+                                 ? key.left(shownKeyLength - 1).toUpper() + QChar(0x2026)
+                                 : key.toUpper();
+    return modifierSymbols(effectiveModifierMask()) + shownKey;
 }
 
 } // namespace quillo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QTextDocument>
 #include <QWidget>
 
@@ -17,6 +18,8 @@ class ReminderText final : public QWidget {
 public:
     explicit ReminderText(QWidget* parent = nullptr);
     void setHotKeyText(const QString& hotKeyText);
+    // With a tray the text points at its icon; without one, at the taskbar entry.
+    void setHasTray(bool hasTray);
     // The text as shown; the inline icon is U+FFFC.
     QString plainText() const { return m_document.toPlainText(); }
     // The runs written in the semibold weight.
@@ -37,6 +40,9 @@ private:
 
     QTextDocument m_document;
     QString m_hotKeyText;
+    bool m_hasTray = true;
+    // Heights already laid out, by width; the text is laid out once per width.
+    mutable QHash<int, int> m_heights;
 };
 
 // Dot with the state, the start/end button and the reminder of how to use Quillo.

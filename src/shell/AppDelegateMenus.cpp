@@ -21,13 +21,24 @@ const QString idleSymbol = QStringLiteral("pencil.tip.crop.circle");
 const QString drawingSymbol = QStringLiteral("pencil.tip.crop.circle.fill");
 const QString updateSymbol = QStringLiteral("pencil.tip.crop.circle.badge.arrow.forward");
 
-// Quillo's own drawings stand in for the symbol images, by the same names.
+// The installed symbolic icon of each symbol, by which panels can recolour the icon.
+QString themedIconName(const QString& symbol)
+{
+    if (symbol == drawingSymbol)
+        return QStringLiteral("org.quillo.Quillo-drawing-symbolic");
+    if (symbol == updateSymbol)
+        return QStringLiteral("org.quillo.Quillo-update-symbolic");
+    return QStringLiteral("org.quillo.Quillo-symbolic");
+}
+
+// Quillo's own drawings stand in for the symbol images, by the same names; they go to the
+// tray with the themed icon's name.
 QIcon symbolImage(const QString& name)
 {
     const QString path = QStringLiteral(":/icons/") + name + QStringLiteral(".svg");
     if (!QFile::exists(path))
         return {};
-    return QIcon(path);
+    return namedTrayIcon(themedIconName(name), QIcon(path));
 }
 
 QAction* addItem(QMenu* menu, const QString& title, QObject* receiver, std::function<void()> action,
@@ -59,6 +70,12 @@ void sendToFocusWidget(const char* slot)
 void AppDelegate::configureStatusItem()
 {
     m_statusItem = m_makeTray ? m_makeTray() : std::make_unique<SystemTrayStatus>();
+    QPointer<AppDelegate> weak(this);
+    m_statusItem->onAvailabilityChange = [weak] {
+        if (weak)
+            weak->trayAvailabilityDidChange();
+    };
+    trayAvailabilityDidChange();
     buildStatusMenu();
     m_statusItem->setMenu(m_statusMenu.get());
     refreshStatusIcon();

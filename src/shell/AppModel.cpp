@@ -75,6 +75,14 @@ void AppModel::setDesktopNotice(const std::optional<QString>& notice)
     notify(&AppModel::desktopNoticeChanged);
 }
 
+void AppModel::setHasTray(bool hasTray)
+{
+    if (hasTray == m_hasTray)
+        return;
+    m_hasTray = hasTray;
+    notify(&AppModel::hasTrayChanged);
+}
+
 void AppModel::setUserNotice(const std::optional<QString>& notice)
 {
     m_userNotice = notice;

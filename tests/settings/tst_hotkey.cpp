@@ -41,6 +41,8 @@ private Q_SLOTS:
     void effectiveValuesAndDisplay();
     void menuKeyEquivalent_data();
     void menuKeyEquivalent();
+    void longKeyTextIsShownCutShort_data();
+    void longKeyTextIsShownCutShort();
 };
 
 void TestHotKey::defaults()
@@ -266,6 +268,29 @@ void TestHotKey::menuKeyEquivalent()
     QFETCH(QString, key);
     QFETCH(QString, equivalent);
     QCOMPARE(hotKey(key, {}).menuKeyEquivalent(), equivalent);
+}
+
+void TestHotKey::longKeyTextIsShownCutShort_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("16 characters stay")
+        << QStringLiteral("abcdefghijklmnop") << QStringLiteral("ABCDEFGHIJKLMNOP");
+    QTest::newRow("17 are cut") << QStringLiteral("abcdefghijklmnopq")
+                                << QStringLiteral("ABCDEFGHIJKLMNO…");
+    QTest::newRow("300,000") << QString(300'000, u'x') << QString(15, u'X') + QStringLiteral("…");
+}
+
+void TestHotKey::longKeyTextIsShownCutShort()
+{
+    // Every label, menu item and tooltip shows this text: none may have to lay out a stored
+    // text of any length.
+    QFETCH(QString, key);
+    QFETCH(QString, shown);
+    const HotKey h = hotKey(key, {QStringLiteral("shift")});
+    QCOMPARE(h.displayText(), HotKey::modifierSymbols(HotKey::shiftMask) + shown);
+    QCOMPARE(h.key, key); // the record keeps what it read
 }
 
 QTEST_GUILESS_MAIN(TestHotKey)

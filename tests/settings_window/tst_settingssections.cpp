@@ -7,6 +7,7 @@
 #include "settings_window/CursorStyleSection.h"
 #include "settings_window/CursorStyleTile.h"
 #include "settings_window/ErrorRow.h"
+#include "settings_window/FormStyle.h"
 #include "settings_window/GeneralSection.h"
 #include "settings_window/KeyCap.h"
 #include "settings_window/MainView.h"
@@ -105,6 +106,40 @@ private Q_SLOTS:
         QCOMPARE(reminder->semiboldRuns(), QStringList{hotKeyText});
     }
 
+    void reminderWithoutATraySaysWhereQuilloIs()
+    {
+        ReminderText* reminder = m_view->statusHeader()->reminder();
+        m_model->setHasTray(false);
+        const QString text = reminder->plainText();
+        QCOMPARE(text, QStringLiteral("关掉这个窗口后，Quillo 仍会在任务栏里运行。随时按 "
+                                      "Shift+Super+G 开始标注，按 Esc 结束。"));
+        QVERIFY(!text.contains(QStringLiteral("系统托盘")));
+        QCOMPARE(reminder->semiboldRuns(), QStringList{QStringLiteral("Shift+Super+G")});
+        m_model->setHasTray(true);
+        QVERIFY(reminder->plainText().contains(QStringLiteral("系统托盘")));
+    }
+
+    void inlineTrayIconReadsAsABadge()
+    {
+        // At 11 pixels: a solid disc with the pen cut out, not a ring with a slash. The
+        // centre of a ring is empty; here the disc around the pen is ink, and the pen
+        // itself (through the centre) is cut out.
+        const QImage icon = form::inlineTrayIcon(11, 1, Qt::black).toImage();
+        QCOMPARE(icon.size(), QSize(11, 11));
+        const auto alphaAt = [&](int x, int y) {
+            return qAlpha(icon.pixel(x, y));
+        };
+        QVERIFY(alphaAt(5, 5) < 80);  // the pen's body
+        QVERIFY(alphaAt(2, 2) > 200); // the disc beside the pen, top left
+        QVERIFY(alphaAt(8, 8) > 200); // and bottom right
+        QVERIFY(alphaAt(0, 0) < 40);  // round, not square
+        int inked = 0;
+        for (int y = 0; y < 11; ++y)
+            for (int x = 0; x < 11; ++x)
+                inked += alphaAt(x, y) > 128;
+        QVERIFY2(inked > 50 && inked < 100, qPrintable(QString::number(inked)));
+    }
+
     void reminderWrapsWithoutTruncation()
     {
         ReminderText* reminder = m_view->statusHeader()->reminder();
@@ -114,6 +149,22 @@ private Q_SLOTS:
         m_view->resize(520, 420);
         QCoreApplication::processEvents();
         QVERIFY(reminder->height() >= reminder->heightForWidth(reminder->width()));
+    }
+
+    void hugeKeyTextOpensTheWindow()
+    {
+        // A settings file may hold a key text of any length; the window still comes up, laid
+        // out once, and shows the key cut short.
+        AppConfig config;
+        config.hotKey.key = QString(300'000, u'k');
+        makeView(config);
+        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+        m_view->resize(520, 420);
+        QCoreApplication::processEvents();
+        ReminderText* reminder = m_view->statusHeader()->reminder();
+        QVERIFY(reminder->plainText().size() < 200);
+        QVERIFY(reminder->semiboldRuns().constFirst().endsWith(QChar(0x2026)));
+        QCOMPARE(m_model->config().hotKey.key.size(), 300'000);
     }
 
     void headerFollowsDrawing()

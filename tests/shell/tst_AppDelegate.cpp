@@ -268,12 +268,17 @@ private Q_SLOTS:
         QTest::addColumn<bool>("showDockIcon");
         QTest::addColumn<bool>("loginItem");
         QTest::addColumn<bool>("windowOpens");
+        QTest::addColumn<bool>("iconic");
         QTest::addColumn<Policy>("policy");
-        QTest::newRow("normal start") << true << false << false << true << Policy::regular;
-        QTest::newRow("login item") << true << false << true << false << Policy::accessory;
+        QTest::newRow("normal start") << true << false << false << true << false << Policy::regular;
+        QTest::newRow("login item") << true << false << true << false << false << Policy::accessory;
+        // A taskbar entry needs a window: it is there, minimised.
         QTest::newRow("login item, taskbar entry wanted")
-            << true << true << true << false << Policy::regular;
-        QTest::newRow("window not wanted") << false << false << false << false << Policy::accessory;
+            << true << true << true << false << true << Policy::regular;
+        QTest::newRow("window not wanted, taskbar entry wanted")
+            << false << true << false << false << true << Policy::regular;
+        QTest::newRow("window not wanted")
+            << false << false << false << false << false << Policy::accessory;
     }
 
     void windowAtLaunch()
@@ -282,6 +287,7 @@ private Q_SLOTS:
         QFETCH(bool, showDockIcon);
         QFETCH(bool, loginItem);
         QFETCH(bool, windowOpens);
+        QFETCH(bool, iconic);
         QFETCH(Policy, policy);
         writeSettings([&](AppConfig& c) {
             c.showWindowOnLaunch = showWindowOnLaunch;
@@ -292,9 +298,76 @@ private Q_SLOTS:
                 {QStringLiteral("quillo"), QStringLiteral("--login-item")});
         AppDelegate& d = launch();
         QCOMPARE(AppDelegate::launchedAsLoginItem(), loginItem);
-        QCOMPARE(d.mainWindowController() != nullptr, windowOpens);
+        QCOMPARE(d.mainWindowController() != nullptr, windowOpens || iconic);
         QCOMPARE(d.isMainWindowVisible(), windowOpens);
         QCOMPARE(d.activationPolicy(), policy);
+        if (d.mainWindowController()) {
+            QWidget* window = d.mainWindowController()->window();
+            QVERIFY(window->isVisible());
+            QCOMPARE(window->isMinimized(), iconic);
+        }
+        if (iconic) {
+            // Restoring it from the taskbar shows the window.
+            d.mainWindowController()->window()->showNormal();
+            QVERIFY(d.isMainWindowVisible());
+        }
+    }
+
+    void taskbarEntryAskedForWhileTheWindowIsClosed()
+    {
+        writeSettings([](AppConfig& c) { c.showWindowOnLaunch = false; });
+        AppDelegate& d = launch();
+        QVERIFY(!d.mainWindowController());
+        AppConfig changed = d.model().config();
+        changed.showDockIcon = true;
+        d.model().setConfig(changed);
+        QVERIFY(d.mainWindowController());
+        QVERIFY(d.mainWindowController()->window()->isMinimized());
+        QVERIFY(!d.isMainWindowVisible());
+        changed.showDockIcon = false;
+        d.model().setConfig(changed);
+        QVERIFY(!d.mainWindowController()->window()->isVisible());
+    }
+
+    void aTrayThatComesLaterOrGoesIsNoticed()
+    {
+        m_trayAvailable = false;
+        writeSettings([](AppConfig& c) { c.showWindowOnLaunch = false; });
+        AppDelegate::setLaunchArguments({QStringLiteral("quillo"), QStringLiteral("--login-item")});
+        AppDelegate& d = launch();
+        QVERIFY(d.isMainWindowVisible());
+        QVERIFY(!d.model().hasTray());
+        QVERIFY(d.model().desktopNotice());
+
+        // The panel starts: the notice goes, and closing the window now withdraws it.
+        tray().available = true;
+        tray().onAvailabilityChange();
+        QVERIFY(d.model().hasTray());
+        QCOMPARE(d.model().desktopNotice(), std::nullopt);
+        QVERIFY(!d.mainWindowController()->keepsTaskbarEntry());
+        QWidget* window = d.mainWindowController()->window();
+        window->close();
+        QVERIFY(!window->isVisible());
+        QCOMPARE(d.activationPolicy(), Policy::accessory);
+
+        // The panel goes away: the window is put in the taskbar, so Quillo stays reachable.
+        tray().available = false;
+        tray().onAvailabilityChange();
+        QVERIFY(!d.model().hasTray());
+        QVERIFY(d.model().desktopNotice());
+        QVERIFY(window->isVisible());
+        QVERIFY(window->isMinimized());
+        QCOMPARE(d.activationPolicy(), Policy::regular);
+        QVERIFY(!d.isMainWindowVisible());
+    }
+
+    void anotherNoticeIsLeftAlone()
+    {
+        writeSettings([](AppConfig& c) { c.showWindowOnLaunch = false; });
+        AppDelegate& d = launch();
+        d.model().setDesktopNotice(QStringLiteral("Wayland 会话中没有全局快捷键"));
+        tray().onAvailabilityChange();
+        QCOMPARE(d.model().desktopNotice(), QStringLiteral("Wayland 会话中没有全局快捷键"));
     }
 
     void closingTheWindowFollowsTheTaskbarSetting_data()
@@ -676,6 +749,14 @@ private Q_SLOTS:
 
         QCOMPARE(tray().symbolName(), symbol);
         QVERIFY(!tray().icon.isNull());
+        // Panels that recolour symbolic icons find it by name; others take the pixmaps.
+        const QString themed = symbol.endsWith(QStringLiteral(".fill"))
+                                   ? QStringLiteral("org.quillo.Quillo-drawing-symbolic")
+                               : symbol.endsWith(QStringLiteral(".forward"))
+                                   ? QStringLiteral("org.quillo.Quillo-update-symbolic")
+                                   : QStringLiteral("org.quillo.Quillo-symbolic");
+        QCOMPARE(tray().icon.name(), themed);
+        QVERIFY(!tray().icon.pixmap(QSize(22, 22)).isNull());
         QCOMPARE(tray().toolTip(), tip);
         QCOMPARE(describe(tray().menu()), items);
     }
