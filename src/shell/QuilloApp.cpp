@@ -170,9 +170,10 @@ int QuilloApp::run(QApplication& app, std::optional<RemoteAction> action)
     heldInstance = nullptr;
 
     bus.reset();
-    instance.reset();
     // Windows and the tray go while the application object still exists.
     delete std::exchange(theDelegate, nullptr);
+    // The lock goes last: a start that finds it free finds this one gone.
+    instance.reset();
     return 0;
 }
 

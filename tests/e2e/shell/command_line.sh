@@ -136,8 +136,8 @@ e2e_wait_until 30 shell_settings_shown || e2e_fail "--settings showed no setting
 
 q --quit
 expect_status 0 --quit
-# --quit returns once the instance is gone.
-e2e_running "$QUILLO_PID" && e2e_fail "quillo still runs after --quit returned"
+# --quit returns once the instance has let go of the session; the process ends then.
+e2e_wait_until 10 e2e_not e2e_running "$QUILLO_PID" || e2e_fail "quillo still runs after --quit"
 wait "$QUILLO_PID" || e2e_fail "quillo ended with $? after --quit"
 
 # --settings starts quillo when none runs.

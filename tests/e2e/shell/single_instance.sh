@@ -79,6 +79,7 @@ DISPLAY=$FIRST_DISPLAY shell_overlay_shown && e2e_fail "the overlay appeared on 
 DISPLAY=$FIRST_DISPLAY timeout 30 "$QUILLO_BIN" --toggle || e2e_fail "--toggle on $FIRST_DISPLAY failed"
 DISPLAY=$FIRST_DISPLAY e2e_wait_until 20 shell_overlay_shown || e2e_fail "no overlay on $FIRST_DISPLAY"
 timeout 30 "$QUILLO_BIN" --quit || e2e_fail "--quit on $SECOND_DISPLAY ended with $?"
-e2e_running "$second" && e2e_fail "the quillo on $SECOND_DISPLAY still runs after --quit"
+e2e_wait_until 10 e2e_not e2e_running "$second" ||
+    e2e_fail "the quillo on $SECOND_DISPLAY still runs after --quit"
 e2e_running "$first" || e2e_fail "--quit on $SECOND_DISPLAY ended the quillo on $FIRST_DISPLAY"
 e2e_log "PASS"
