@@ -3,6 +3,8 @@
 #include "shell/CommandLine.h"
 #include "shell/QuilloApp.h"
 
+#include "shell/InterfaceLanguage.h"
+
 #include <QApplication>
 #include <QIcon>
 
@@ -78,11 +80,14 @@ int main(int argc, char* argv[])
         return 1;
     }
 
+    // Every pointer sample goes into the stroke; painting is paced to the display instead.
+    QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillo"));
     QApplication::setDesktopFileName(QStringLiteral("org.quillo.Quillo"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/quillo.svg")));
     QApplication::setQuitOnLastWindowClosed(false);
+    quillo::installInterfaceLanguage(app);
 
     auto backend = quillo::platform::loadBackend();
     quillo::platform::install(backend.get());
