@@ -80,6 +80,8 @@ int main(int argc, char* argv[])
         return 1;
     }
 
+    // Every pointer sample goes into the stroke; painting is paced to the display instead.
+    QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillo"));
     QApplication::setDesktopFileName(QStringLiteral("org.quillo.Quillo"));

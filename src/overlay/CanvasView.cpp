@@ -9,6 +9,8 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QScreen>
 #include <QTabletEvent>
 #include <QWindow>
 
@@ -471,9 +473,11 @@ void CanvasView::commitCurrentStroke()
         if (m_inkLayer.isValid())
             m_inkLayer.sync(strokes);
         ensureLaserFadeTimer();
-        // A committed laser stroke takes the shared opacity instead of its own.
-        if (laser)
-            requestRepaint(strokes.last().paintBounds());
+        // A committed laser stroke takes the shared opacity instead of its own: the same
+        // pixels unless the fade has begun.
+        if (laser && sharedLaserAlpha(platform::current().clock().now()) != 1)
+            for (const QRectF& piece : strokes.last().paintPieces())
+                requestRepaint(piece);
     }
     currentStroke.reset();
     laserInteractionMode = {};
@@ -561,7 +565,49 @@ void CanvasView::requestRepaint(const QRectF& area)
     m_pendingRepaint += r;
     if (m_pendingRepaint.rectCount() > 512)
         m_pendingRepaint = m_pendingRepaint.boundingRect();
-    update(r);
+    m_frameRegion += r;
+    if (m_frameRegion.rectCount() > 512)
+        m_frameRegion = m_frameRegion.boundingRect();
+    scheduleFrame();
+}
+
+double CanvasView::frameInterval() const
+{
+    const QScreen* s = screen();
+    const double hz = s ? s->refreshRate() : 0;
+    return hz >= 20 && hz <= 500 ? 1 / hz : 1.0 / 60;
+}
+
+void CanvasView::scheduleFrame()
+{
+    if (m_frameScheduled)
+        return; // the next frame takes this along
+    // A frame handed over but not painted yet takes it along too.
+    const bool joinsFrame = !m_presented.isEmpty();
+    const double now = platform::current().clock().now();
+    const double interval = frameInterval();
+    if (joinsFrame || !m_lastFrameAt || now - *m_lastFrameAt >= interval) {
+        presentFrame(!joinsFrame);
+        return;
+    }
+    m_frameScheduled = true;
+    QPointer<CanvasView> self(this);
+    platform::current().timers().singleShot(*m_lastFrameAt + interval - now, this, [self] {
+        if (CanvasView* canvas = self.data(); canvas && canvas->m_frameScheduled)
+            canvas->presentFrame(true);
+    });
+}
+
+void CanvasView::presentFrame(bool newFrame)
+{
+    m_frameScheduled = false;
+    if (m_frameRegion.isEmpty())
+        return;
+    if (newFrame)
+        m_lastFrameAt = platform::current().clock().now();
+    m_presented += m_frameRegion;
+    update(m_frameRegion);
+    m_frameRegion = QRegion();
 }
 
 void CanvasView::requestFullRepaint()
@@ -571,7 +617,9 @@ void CanvasView::requestFullRepaint()
 
 void CanvasView::paintEvent(QPaintEvent* event)
 {
-    m_pendingRepaint = QRegion();
+    // What waits for the next frame is still to be painted.
+    m_pendingRepaint = m_frameRegion;
+    m_presented = QRegion();
     QPainter painter(this);
     paintRegion(painter, event->region());
 }
@@ -611,9 +659,9 @@ void CanvasView::paintRegion(QPainter& painter, const QRegion& region)
         // The shared opacity moved since the trail was last painted whole: bring the rest
         // of it along.
         if (anyLaser && L != m_paintedLaserAlpha) {
-            const QRect trail = laserStrokeBounds().toAlignedRect();
-            if (!(QRegion(trail) - region).isEmpty())
-                requestRepaint(trail);
+            const QRegion rest = laserStrokeArea() - region;
+            if (!rest.isEmpty())
+                requestRepaint(rest);
             m_paintedLaserAlpha = L;
         }
         if (currentStroke && currentStroke->paintBounds().intersects(area)) {

@@ -167,7 +167,7 @@ private:
     void restoreMouseHandling(QWindow* handle);
     bool hasLaserStrokes() const;
     qsizetype firstPossibleLaserStroke() const;
-    QRectF laserStrokeBounds() const;
+    QRegion laserStrokeArea() const; // what the committed laser strokes paint
 
     // Typed labels (CanvasText.cpp).
     struct LabelEdit {
@@ -199,7 +199,13 @@ private:
     // Lays the board beneath what has been painted so far, where it shows.
     void paintBoardBeneath(QPainter& painter, const QRegion& region);
     void requestRepaint(const QRectF& area);
+    void requestRepaint(const QRegion& area);
     void requestFullRepaint();
+    // Frame pacing: what is asked for goes to the screen at most once per display frame.
+    // A request after an idle frame goes at once; later ones wait for the next frame.
+    void scheduleFrame();
+    void presentFrame(bool newFrame);
+    double frameInterval() const;
 
     // Fields, in the order of the data model. The four that have public accessors of the
     // same name carry a trailing underscore.
@@ -236,6 +242,10 @@ private:
     CanvasInkLayer m_inkLayer;
     QHash<QString, double> m_labelWidths;
     QRegion m_pendingRepaint; // what has been asked to repaint since the last paint
+    QRegion m_frameRegion;    // asked for and waiting for the next frame
+    QRegion m_presented;      // handed to the window system, not painted yet
+    std::optional<double> m_lastFrameAt;
+    bool m_frameScheduled = false;
     double m_paintedLaserAlpha = 1;
     QPointF m_wheelRemainder;         // eighths of a degree not yet posted as whole notches
     double m_dragScrollRemainder = 0; // points of a scrolling drag not yet posted as notches
