@@ -176,10 +176,18 @@ private Q_SLOTS:
         QWidget* first = m_view->statusHeader()->toggleButton();
         first->setFocus(Qt::TabFocusReason);
         QList<QWidget*> reached;
+        QStringList withoutIndicator;
         for (QWidget* w = first; w && !reached.contains(w); w = QApplication::focusWidget()) {
             reached << w;
+            const QImage focused = w->grab().toImage();
             QTest::keyClick(w, Qt::Key_Tab);
+            // Every stop shows that it has the focus.
+            if (w->grab().toImage() == focused)
+                withoutIndicator << QString::fromLatin1(w->metaObject()->className()) + u' ' +
+                                        w->accessibleName();
         }
+        QVERIFY2(withoutIndicator.isEmpty(),
+                 qPrintable(withoutIndicator.join(QStringLiteral(", "))));
         // Round to the start again, with no stop in between that shows nothing.
         QCOMPARE(QApplication::focusWidget(), first);
         QVERIFY(reached.contains(recorder));
