@@ -247,6 +247,16 @@ private Q_SLOTS:
         // Pressing it through assistive technology chooses it.
         other->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         QCOMPARE(m_model->config().cursorStyle, AppConfig::CursorStyle::whiteRingDot);
+
+        // The arrows move through the choices and round.
+        tiles.at(0)->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(tiles.at(0), Qt::Key_Right);
+        QCOMPARE(m_model->config().cursorStyle, AppConfig::CursorStyle::solidDot);
+        QVERIFY(tiles.at(1)->hasFocus());
+        QTest::keyClick(tiles.at(1), Qt::Key_Left);
+        QTest::keyClick(tiles.at(0), Qt::Key_Left);
+        QCOMPARE(m_model->config().cursorStyle, AppConfig::CursorStyle::pencilOutline);
+        QVERIFY(tiles.at(4)->hasFocus());
     }
 
     void reminderWithoutATraySaysWhereQuilloIs()
