@@ -598,6 +598,25 @@ void CanvasView::scheduleFrame()
     });
 }
 
+namespace {
+
+// A frame's region in as few rectangles as is sensible: each one is an upload to the X
+// server and a damage report to the compositor. The samples of one frame overlap, and
+// their union cut into bands is many thin rectangles; a few more pixels cost less.
+QRegion compacted(const QRegion& region)
+{
+    if (region.rectCount() <= 1)
+        return region;
+    const QRect bounds = region.boundingRect();
+    qint64 area = 0;
+    for (const QRect& r : region)
+        area += qint64(r.width()) * r.height();
+    const qint64 boundsArea = qint64(bounds.width()) * bounds.height();
+    return boundsArea <= 2 * area + 64 * 64 ? QRegion(bounds) : region;
+}
+
+} // namespace
+
 void CanvasView::presentFrame(bool newFrame)
 {
     m_frameScheduled = false;
@@ -605,9 +624,11 @@ void CanvasView::presentFrame(bool newFrame)
         return;
     if (newFrame)
         m_lastFrameAt = platform::current().clock().now();
-    m_presented += m_frameRegion;
-    update(m_frameRegion);
+    const QRegion frame = compacted(m_frameRegion);
     m_frameRegion = QRegion();
+    m_presented += frame;
+    m_pendingRepaint += frame;
+    update(frame);
 }
 
 void CanvasView::requestFullRepaint()
@@ -642,9 +663,12 @@ void CanvasView::paintRegion(QPainter& painter, const QRegion& region)
         within.append(r);
 
     if (inkVisible_) {
-        m_inkLayer.ensure(size(), devicePixelRatioF());
-        m_inkLayer.sync(strokes);
-        m_inkLayer.paint(painter);
+        // The layer's image is as large as the screen: made when there is ink to hold.
+        if (!strokes.isEmpty() || !m_inkLayer.image().isNull()) {
+            m_inkLayer.ensure(size(), devicePixelRatioF());
+            m_inkLayer.sync(strokes);
+            m_inkLayer.paint(painter);
+        }
         bool anyLaser = false;
         for (qsizetype i = m_inkLayer.heldCount(); i < strokes.size(); ++i) {
             const InkStroke& stroke = strokes[i];
