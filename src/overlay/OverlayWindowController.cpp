@@ -139,9 +139,11 @@ void OverlayWindowController::show()
     platform.overlayStacking().prepareOverlayWindow(handle);
     // A window kept from an earlier showing may have been left letting clicks through.
     platform.inputPassthrough().setIgnoresMouseEvents(handle, false);
-    // The cursor is the window's before it is mapped: the server shows it at once instead
-    // of after the pointer's enter event has come back to us.
-    window->setCursor(canvas->cursorForCurrentTool());
+    // The canvas's cursor is the window's before it is mapped: the server shows it at
+    // once instead of after the pointer's enter event has come back to us.
+    window->setCursor(canvas->cursor());
+    if (handle)
+        handle->setCursor(canvas->cursor());
     window->show();
     window->raise();
     window->activateWindow();
