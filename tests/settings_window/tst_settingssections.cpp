@@ -106,6 +106,61 @@ private Q_SLOTS:
         QCOMPARE(reminder->semiboldRuns(), QStringList{hotKeyText});
     }
 
+    void secondaryTextIsReadableInEveryPalette_data()
+    {
+        // Window, view (fields, cards), text, and the placeholder role as the theme sets it.
+        QTest::addColumn<QColor>("window");
+        QTest::addColumn<QColor>("view");
+        QTest::addColumn<QColor>("text");
+        QTest::addColumn<QColor>("placeholder");
+        QTest::newRow("default light") << QColor(239, 239, 239) << QColor(255, 255, 255)
+                                       << QColor(0, 0, 0) << QColor(0, 0, 0, 128);
+        QTest::newRow("Breeze Dark") << QColor(32, 35, 38) << QColor(20, 22, 24)
+                                     << QColor(252, 252, 252) << QColor(44, 49, 53);
+        QTest::newRow("Breeze Dark, older") << QColor(49, 54, 59) << QColor(35, 38, 41)
+                                            << QColor(239, 240, 241) << QColor(60, 64, 68);
+        QTest::newRow("Adwaita-dark") << QColor(53, 53, 53) << QColor(45, 45, 45)
+                                      << QColor(255, 255, 255) << QColor(255, 255, 255, 40);
+    }
+
+    void secondaryTextIsReadableInEveryPalette()
+    {
+        QFETCH(QColor, window);
+        QFETCH(QColor, view);
+        QFETCH(QColor, text);
+        QFETCH(QColor, placeholder);
+        const QPalette before = QApplication::palette();
+        QPalette palette = before;
+        palette.setColor(QPalette::Window, window);
+        palette.setColor(QPalette::Base, view);
+        palette.setColor(QPalette::WindowText, text);
+        palette.setColor(QPalette::Text, text);
+        palette.setColor(QPalette::PlaceholderText, placeholder);
+        palette.setColor(QPalette::Mid, view.lighter(115));
+        QApplication::setPalette(palette);
+        const QColor secondary = colors::secondaryLabel();
+        QApplication::setPalette(before);
+
+        QVERIFY2(colors::contrastRatio(secondary, window) >= 4.5,
+                 qPrintable(QString::number(colors::contrastRatio(secondary, window))));
+        QVERIFY(colors::contrastRatio(secondary, view) >= 4.5);
+        // Still secondary: not the text colour itself.
+        QVERIFY(colors::contrastRatio(secondary, text) > 1.5);
+
+        QApplication::setPalette(palette);
+        const QColor border = colors::controlBorder();
+        QApplication::setPalette(before);
+        QVERIFY(colors::contrastRatio(border, view) >= 3.0);
+        QVERIFY(colors::contrastRatio(border, window) >= 3.0);
+    }
+
+    void contrastRatioIsWcags()
+    {
+        QCOMPARE(colors::contrastRatio(Qt::black, Qt::white), 21.0);
+        QCOMPARE(colors::contrastRatio(Qt::white, Qt::white), 1.0);
+        QVERIFY(qAbs(colors::contrastRatio(QColor(0x77, 0x77, 0x77), Qt::white) - 4.48) < 0.01);
+    }
+
     void reminderWithoutATraySaysWhereQuilloIs()
     {
         ReminderText* reminder = m_view->statusHeader()->reminder();
@@ -232,6 +287,73 @@ private Q_SLOTS:
         QCOMPARE(general->loginErrorText()->text(), QStringLiteral("无法写入自动启动项"));
         m_model->setLaunchAtLoginError(std::nullopt);
         QVERIFY(!shown(general->loginErrorRow()));
+    }
+
+    void desktopShortcutRowOnlyWhereTheDesktopTakesPart()
+    {
+        ShortcutSection* shortcuts = m_view->shortcutSection();
+        QPushButton* button = shortcuts->desktopShortcutButton();
+        // Not GNOME, no desktop service: nothing of it shows.
+        QVERIFY(!shown(button));
+        QVERIFY(!shown(shortcuts->desktopNote()));
+
+        // GNOME: the button, whose text says what a click does.
+        int clicks = 0;
+        m_model->toggleDesktopShortcut = [&] {
+            ++clicks;
+            m_model->setDesktopShortcut(true, !m_model->hasDesktopShortcut());
+        };
+        m_model->setDesktopShortcut(true, false);
+        QVERIFY(shown(button));
+        QCOMPARE(button->text(), QStringLiteral("添加到系统快捷键"));
+        button->click();
+        QCOMPARE(clicks, 1);
+        QCOMPARE(button->text(), QStringLiteral("从系统快捷键中移除"));
+        button->click();
+        QCOMPARE(button->text(), QStringLiteral("添加到系统快捷键"));
+
+        // A desktop that uses another combination says which.
+        m_model->setDesktopShortcut(false, false);
+        m_model->setDesktopHotKeyNote(QStringLiteral("桌面的快捷键设置里用的是 Ctrl+Alt+Q"));
+        QVERIFY(!shown(button));
+        QVERIFY(shown(shortcuts->desktopNote()));
+        QCOMPARE(shortcuts->desktopNote()->text(),
+                 QStringLiteral("桌面的快捷键设置里用的是 Ctrl+Alt+Q"));
+        QVERIFY(shortcuts->desktopNote()->mapTo(shortcuts, QPoint()).y() <
+                shortcuts->keyList()->y());
+        m_model->setDesktopHotKeyNote(std::nullopt);
+        QVERIFY(!shown(shortcuts->desktopNote()));
+    }
+
+    void moreKeysCardAfterTheKeyList()
+    {
+        ShortcutSection* shortcuts = m_view->shortcutSection();
+        QWidget* more = shortcuts->moreKeys();
+        QVERIFY(shown(more));
+        QVERIFY(more->y() > shortcuts->keyList()->y());
+        QVERIFY(!more->isAncestorOf(shortcuts->keyList()));
+        const QList<QLabel*> labels = more->findChildren<QLabel*>();
+        QStringList texts;
+        for (QLabel* label : labels)
+            texts << label->text();
+        QCOMPARE(texts.first(), QStringLiteral("更多按键"));
+        for (const char* action :
+             {"重做", "拖动画直线", "拖动画矩形", "拖动画箭头", "按住拖动画椭圆", "点击处输入文字",
+              "白板 / 收起", "黑板 / 收起"})
+            QVERIFY2(texts.contains(QString::fromUtf8(action)), action);
+        QStringList caps;
+        for (KeyCap* cap : more->findChildren<KeyCap*>())
+            caps << cap->text();
+        QCOMPARE(caps, (QStringList{"Ctrl+Shift+Z", "Ctrl+Y", "Shift", "Ctrl", "Ctrl+Shift", "Tab",
+                                    "T", "W", "K"}));
+        // Every cell fits the window: nothing is cut at the right.
+        for (KeyCap* cap : more->findChildren<KeyCap*>()) {
+            const QWidget* cell = cap->parentWidget();
+            QVERIFY(cell->mapTo(m_view.get(), QPoint(cell->width(), 0)).x() <= m_view->width());
+            QVERIFY(cap->width() >= cap->sizeHint().width());
+        }
+        if (qEnvironmentVariableIsSet("QUILLO_SHOT"))
+            m_view->grab().save(qEnvironmentVariable("QUILLO_SHOT"));
     }
 
     void keyListShowsTenCaps()
