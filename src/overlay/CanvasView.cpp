@@ -288,8 +288,19 @@ void CanvasView::clearInk()
 
 void CanvasView::erase(QPointF p)
 {
+    // The cached ink's index names the strokes that can have a sample this close; the ones
+    // after it (laser strokes and what follows them) are few and looked at one by one.
+    QList<qsizetype> candidates;
+    const qsizetype held =
+        m_inkLayer.isValid() ? std::min(m_inkLayer.heldCount(), strokes.size()) : 0;
+    if (held > 0)
+        candidates = m_inkLayer.heldNear(QRectF(p.x() - 19, p.y() - 19, 38, 38));
+    for (qsizetype i = held; i < strokes.size(); ++i)
+        candidates.append(i);
+
     bool removed = false;
-    for (qsizetype i = strokes.size() - 1; i >= 0; --i) {
+    for (qsizetype c = candidates.size() - 1; c >= 0; --c) {
+        const qsizetype i = candidates[c];
         const auto& points = strokes[i].points;
         const bool near = std::any_of(points.begin(), points.end(), [p](const QPointF& q) {
             const double dx = q.x() - p.x(), dy = q.y() - p.y();
