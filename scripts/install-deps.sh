@@ -18,6 +18,8 @@ packages=(
   x11-xkb-utils xserver-xorg-core xserver-xorg-video-dummy python3 python3-dbus python3-gi
   gnome-settings-daemon-common
   openbox trayer qt6-gtk-platformtheme
+  # a real input method for typing Chinese into labels
+  ibus ibus-libpinyin
   # the Debian package and its checks (shlibdeps, lintian, validators, manual page, completions)
   dpkg-dev lintian appstream appstream-compose man-db groff-base bash-completion zsh libglib2.0-bin
   # the whole-pipeline benchmark compares with another annotation tool
