@@ -55,6 +55,52 @@ void showOverlayAgain(QWidget* window, CanvasView* canvas)
         canvas->setFocus(Qt::OtherFocusReason);
 }
 
+void saveCapturedSnapshot(QWidget* window, CanvasView* canvas, const QRect& g,
+                          const platform::SnapshotCapture& result)
+{
+    if (!result.image || result.image->isNull()) {
+        if (!result.problem.isEmpty()) {
+            qCInfo(lcSnapshot).noquote() << "not taken:" << result.problem;
+            if (canvas && canvas->onSnapshotProblem)
+                canvas->onSnapshotProblem(result.problem);
+        }
+        showOverlayAgain(window, canvas);
+        return;
+    }
+    const QImage& image = *result.image;
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) {
+        showOverlayAgain(window, canvas);
+        return;
+    }
+    const QString folder = snapshotFolder();
+    QDir().mkpath(folder);
+    writeNewSnapshotFile(folder, platform::current().clock().currentDateTime(), png);
+    platform::current().clipboard().setImage(image, g.size());
+    showOverlayAgain(window, canvas);
+}
+
+// What a capture hands back when it is done.
+struct SnapshotContinuation {
+    QPointer<QWidget> window;
+    QPointer<CanvasView> canvas;
+    QRect g;
+    void operator()(const platform::SnapshotCapture& result) const
+    {
+        if (QWidget* w = window.data())
+            saveCapturedSnapshot(w, canvas.data(), g, result);
+    }
+};
+
+// The capture may take a while (a desktop portal); the overlay stays hidden until it is
+// done, whichever way.
+void captureSnapshot(QWidget* window, CanvasView* canvas, const QRect& g)
+{
+    platform::current().screenCapture().captureSnapshot(
+        g, SnapshotContinuation{QPointer<QWidget>(window), QPointer<CanvasView>(canvas), g});
+}
+
 } // namespace
 
 void CanvasView::beginSnapshotSelection()
@@ -96,24 +142,8 @@ void CanvasView::saveSnapshot(const QRectF& selection)
     QPointer<CanvasView> canvas(this);
     // Long enough for the compositor to take the overlay off the screen.
     platform::current().timers().singleShot(0.15, w, [window, canvas, g] {
-        if (!window)
-            return;
-        const std::optional<QImage> image = platform::current().screenCapture().capture(g);
-        if (!image || image->isNull()) {
-            showOverlayAgain(window, canvas);
-            return;
-        }
-        QByteArray png;
-        QBuffer buffer(&png);
-        if (!buffer.open(QIODevice::WriteOnly) || !image->save(&buffer, "PNG")) {
-            showOverlayAgain(window, canvas);
-            return;
-        }
-        const QString folder = snapshotFolder();
-        QDir().mkpath(folder);
-        writeNewSnapshotFile(folder, platform::current().clock().currentDateTime(), png);
-        platform::current().clipboard().setImage(*image, g.size());
-        showOverlayAgain(window, canvas);
+        if (window)
+            captureSnapshot(window, canvas, g);
     });
 }
 

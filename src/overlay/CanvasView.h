@@ -38,6 +38,8 @@ public:
 
     std::function<void()> onDismiss;
     std::function<void(bool)> onPointerModeChanged;
+    // A snapshot that could not be taken, with the reason in words for the user.
+    std::function<void(const QString&)> onSnapshotProblem;
 
     bool pointerMode() const { return pointerMode_; }
     void setPointerMode(bool on);

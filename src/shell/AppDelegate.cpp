@@ -194,6 +194,12 @@ OverlayWindowController* AppDelegate::ensureOverlay()
         if (weak)
             weak->overlayDidClose(created);
     };
+    if (CanvasView* canvas = created->canvas()) {
+        canvas->onSnapshotProblem = [weak](const QString& problem) {
+            if (weak)
+                weak->reportProblem(problem);
+        };
+    }
     m_overlay = std::move(controller);
     m_model.setIsDrawing(true);
     refreshStatusIcon();
@@ -201,6 +207,11 @@ OverlayWindowController* AppDelegate::ensureOverlay()
     created->show();
     // Null only if the overlay ended while it was being shown.
     return m_overlay.get();
+}
+
+void AppDelegate::reportProblem(const QString& problem)
+{
+    m_model.setDesktopNotice(problem);
 }
 
 void AppDelegate::overlayDidClose(OverlayWindowController* closed)

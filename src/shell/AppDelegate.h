@@ -88,6 +88,8 @@ public:
 private:
     void setActivationPolicy(ActivationPolicy policy);
     void overlayDidClose(OverlayWindowController* closed);
+    // A problem the user must hear of (a snapshot that was not taken).
+    void reportProblem(const QString& problem);
     bool hasTray() const;
 
     TrayFactory m_makeTray;

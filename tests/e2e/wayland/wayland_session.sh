@@ -1,0 +1,177 @@
+# Quillo in a Wayland session (headless sway), as a new user meets it: started through
+# XWayland, the overlay over a Wayland window with ink drawn on it, a region snapshot
+# through the Screenshot portal, laser scrolling of a Wayland and an X11 application, and
+# a session without the portal. One session for all the checks, which run in order.
+#   wayland_session.sh WHEELLOG WLPOINTER
+source "$QUILLO_E2E_LIB/common.sh"
+source "$QUILLO_E2E_LIB/wayland.sh"
+WHEELLOG=$1
+WLPOINTER=$2
+e2e_init
+e2e_need xdotool xclip convert identify
+wl_start_session
+
+# Quillo runs as the session's user, from a copy it can read (the build tree may not be).
+BIN_DIR="$WL_DIR/bin"
+mkdir -p "$BIN_DIR"
+cp "$QUILLO_BIN" "$WHEELLOG" "$WLPOINTER" "$BIN_DIR/"
+[[ $(id -u) -ne 0 ]] || chown -R "$WL_USER" "$BIN_DIR"
+QUILLO="$BIN_DIR/quillo"
+timeout 10 runuser_or_exec $(wl_env) "$QUILLO" --help >"$E2E_TMP/help.txt" 2>&1 || true
+HAS_TOGGLE=0
+grep -q -- '--toggle' "$E2E_TMP/help.txt" && HAS_TOGGLE=1
+
+BLUE="#3366CC" GREEN="#33CC66" RED="#FF3B30"
+WAYLAND_LOG="$E2E_TMP/wayland-app.log"
+wl_spawn wayland-app env QT_QPA_PLATFORM=wayland "$BIN_DIR/wheellog" wl-below 3366CC
+wl_spawn x11-app env QT_QPA_PLATFORM=xcb "$BIN_DIR/wheellog" x-below 33CC66
+X11_LOG="$E2E_TMP/x11-app.log"
+e2e_wait_until 30 grep -q '^ready wayland' "$WAYLAND_LOG" || e2e_fail "the Wayland client did not show"
+e2e_wait_until 30 grep -q '^ready xcb' "$X11_LOG" || e2e_fail "the X11 client did not show"
+wl_expect_pixel 400 500 "$BLUE"
+wl_expect_pixel 1400 500 "$GREEN"
+wl_start_pointer "$BIN_DIR/wlpointer"
+
+start_quillo() {
+    local session=()
+    # Without a command line to toggle with, the X hot key inside XWayland (no Wayland
+    # connection of quillo's own then).
+    [[ $HAS_TOGGLE -eq 1 ]] || session=(env -u WAYLAND_DISPLAY -u XDG_SESSION_TYPE)
+    wl_spawn quillo "${session[@]}" env QT_LOGGING_RULES="quillo.snapshot.info=true" "$QUILLO"
+    QUILLO_PID=$E2E_LAST_PID
+    e2e_wait_until 30 wl_run xdotool search --classname '^quillo$' ||
+        e2e_fail "quillo did not open its window through XWayland"
+}
+overlay_window() { wl_run xdotool search --name '^quillo-overlay$' 2>/dev/null | head -1; }
+overlay_viewable() {
+    local w
+    w=$(overlay_window) && [[ -n $w ]] &&
+        wl_run xwininfo -id "$w" 2>/dev/null | grep 'Map State: IsViewable' >/dev/null
+}
+overlay_hidden() { ! overlay_viewable; }
+# A drag as a hand makes it, in XWayland (quillo's windows are X11 ones).
+x_drag() {
+    local x1=$1 y1=$2 x2=$3 y2=$4 i steps=${5:-24}
+    wl_run xdotool mousemove "$x1" "$y1" mousedown 1
+    for ((i = 1; i <= steps; i++)); do
+        wl_run xdotool mousemove $((x1 + (x2 - x1) * i / steps)) $((y1 + (y2 - y1) * i / steps))
+    done
+    wl_run xdotool mouseup 1
+}
+
+# 1. Started through XWayland; the desktop's hot key runs `quillo --toggle`.
+start_quillo
+toggle() {
+    if [[ $HAS_TOGGLE -eq 1 ]]; then
+        wl_run "$QUILLO" --toggle || e2e_fail "quillo --toggle failed"
+    else
+        wl_run xdotool key super+shift+g
+    fi
+}
+toggle
+e2e_wait_until 20 overlay_viewable || e2e_fail "no overlay after quillo --toggle"
+read -r _ _ w h < <(wl_run xwininfo -id "$(overlay_window)" | awk '
+    /Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4}
+    /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}')
+[[ "$w $h" == "1920 1080" ]] || e2e_fail "the overlay is ${w}x$h, not the output's 1920x1080"
+# Above the Wayland window and transparent: the window still shows through.
+wl_expect_pixel 400 500 "$BLUE"
+x_drag 200 300 700 300
+wl_expect_pixel 450 300 "$RED" 24
+wl_grim "$E2E_TMP/ink.png"
+e2e_log "ink over the Wayland window: ok"
+
+# 2. A region snapshot through the portal: the Wayland window below, without the ink.
+wl_run xdotool key 5
+x_drag 300 250 600 450 8
+e2e_wait_until 20 compgen -G "$WL_HOME/Pictures/Quillo/*.png" ||
+    e2e_fail "no snapshot saved: $(grep -i snapshot "$E2E_TMP/quillo.log" | tail -3)"
+shot=$(compgen -G "$WL_HOME/Pictures/Quillo/*.png" | head -1)
+[[ $(e2e_image_size "$shot") == "300 200" ]] || e2e_fail "snapshot is $(e2e_image_size "$shot"), not 300 200"
+e2e_colour_close "$(e2e_pixel 150 50 "$shot")" "$BLUE" 8 || e2e_fail "the snapshot does not show the Wayland window: $(e2e_pixel 150 50 "$shot")"
+# The stroke ran along y = 300, 50 pixels into the selection: not in the picture.
+e2e_colour_close "$(e2e_pixel 150 50 "$shot")" "$(e2e_pixel 150 52 "$shot")" 8 ||
+    e2e_fail "the snapshot shows the ink"
+red=$(convert "$shot" -fuzz 10% -fill black +opaque "$RED" -fill white -opaque "$RED" -format '%[fx:mean]' info:)
+[[ $red == 0 ]] || e2e_fail "the snapshot holds ink-red pixels ($red)"
+e2e_wait_until 20 overlay_viewable || e2e_fail "the overlay did not come back after the snapshot"
+wl_run xclip -selection clipboard -t TARGETS -o >"$E2E_TMP/targets.txt" 2>&1 || true
+grep -q 'image/png' "$E2E_TMP/targets.txt" || e2e_fail "the clipboard holds no image: $(cat "$E2E_TMP/targets.txt")"
+wl_run xclip -selection clipboard -t image/png -o >"$E2E_TMP/clip.png"
+[[ $(e2e_image_size "$E2E_TMP/clip.png") == "300 200" ]] || e2e_fail "the clipboard image is $(e2e_image_size "$E2E_TMP/clip.png")"
+e2e_log "snapshot through the portal: ok"
+
+# 3. Laser scrolling: a vertical drag over the Wayland window, then over the X11 one.
+wl_run xdotool key 8
+scroll_over() {
+    local x=$1 log=$2 name=$3 before
+    # The compositor's cursor and XWayland's pointer in one place, as a real mouse keeps them.
+    wl_pointer move "$x" 700
+    wl_run xdotool mousemove "$x" 700
+    before=$(grep -c '^wheel' "$log" || true)
+    x_drag "$x" 700 "$x" 400 30
+    e2e_wait_until 20 wl_wheel_more "$log" "$before" ||
+        e2e_fail "a laser drag did not scroll the $name application: $(tail -3 "$log")"
+    grep '^wheel' "$log" | tail -1 | grep -q -- ' -' ||
+        e2e_fail "the $name application scrolled the wrong way: $(tail -1 "$log")"
+}
+wl_wheel_more() { (($(grep -c '^wheel' "$1" || true) > $2)); }
+if [[ $HAS_TOGGLE -eq 1 ]]; then
+    scroll_over 400 "$WAYLAND_LOG" Wayland
+else
+    e2e_log "not checked: scrolling the Wayland application (no --toggle, so no Wayland session for quillo)"
+fi
+e2e_wait_until 20 overlay_viewable || e2e_fail "the overlay did not come back after scrolling"
+scroll_over 1400 "$X11_LOG" X11
+e2e_log "laser scrolling, Wayland and X11: ok"
+wl_swaymsg workspace 2 >/dev/null
+sleep 0.5
+wl_grim "$E2E_TMP/settings-window.png"
+wl_swaymsg workspace 1 >/dev/null
+toggle
+e2e_wait_until 20 overlay_hidden || e2e_fail "the toggle did not end the annotation"
+[[ $HAS_TOGGLE -eq 1 ]] && wl_run "$QUILLO" --quit
+e2e_stop "$QUILLO_PID"
+e2e_wait_until 20 e2e_not e2e_running "$QUILLO_PID" || e2e_fail "quillo did not quit"
+
+# 4. No portal on the bus: the snapshot says so and the overlay comes back with the pen.
+cat >"$WL_DIR/empty-bus.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=$WL_DIR/empty-bus</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
+[[ $(id -u) -ne 0 ]] || chown "$WL_USER" "$WL_DIR/empty-bus.conf"
+wl_spawn empty-bus dbus-daemon --nofork --nopidfile --config-file="$WL_DIR/empty-bus.conf"
+e2e_wait_until 30 test -S "$WL_DIR/empty-bus" || e2e_fail "the empty bus did not start"
+rm -rf "$WL_HOME/Pictures/Quillo"
+session=()
+[[ $HAS_TOGGLE -eq 1 ]] || session=(env -u WAYLAND_DISPLAY -u XDG_SESSION_TYPE)
+wl_spawn quillo-noportal "${session[@]}" env DBUS_SESSION_BUS_ADDRESS="unix:path=$WL_DIR/empty-bus" \
+    QT_LOGGING_RULES="quillo.snapshot.info=true" "$QUILLO"
+e2e_wait_until 30 wl_run xdotool search --classname '^quillo$' || e2e_fail "quillo did not start again"
+if [[ $HAS_TOGGLE -eq 1 ]]; then
+    wl_run env DBUS_SESSION_BUS_ADDRESS="unix:path=$WL_DIR/empty-bus" "$QUILLO" --toggle
+else
+    wl_run xdotool key super+shift+g
+fi
+e2e_wait_until 20 overlay_viewable || e2e_fail "no overlay without the portal"
+wl_run xdotool key 5
+x_drag 300 250 600 450 8
+e2e_wait_until 20 grep -q '截图没有保存' "$E2E_TMP/quillo-noportal.log" ||
+    e2e_fail "no message about the missing portal: $(tail -3 "$E2E_TMP/quillo-noportal.log")"
+e2e_wait_until 20 overlay_viewable || e2e_fail "the overlay did not come back without the portal"
+[[ ! -d "$WL_HOME/Pictures/Quillo" ]] || [[ -z $(ls -A "$WL_HOME/Pictures/Quillo") ]] ||
+    e2e_fail "a snapshot was saved without the portal"
+# The pen is back: a stroke draws.
+x_drag 200 600 700 600
+wl_expect_pixel 450 600 "$RED" 24
+e2e_log "missing portal: message, overlay and pen back: ok"
