@@ -14,6 +14,8 @@ packages=(
   # end-to-end tests
   xvfb xauth xcompmgr xdotool x11-utils x11-xserver-utils imagemagick xclip desktop-file-utils
   x11-xkb-utils xserver-xorg-core xserver-xorg-video-dummy python3 python3-dbus python3-gi
+  # the Debian package and its checks (shlibdeps, lintian, validators, manual page, completions)
+  dpkg-dev lintian appstream appstream-compose man-db groff-base bash-completion zsh libglib2.0-bin
 )
 
 missing=()

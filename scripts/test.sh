@@ -2,7 +2,8 @@
 # Installs what is missing, then runs the whole test suite:
 #   1. build-asan/: AddressSanitizer + UndefinedBehaviorSanitizer build, unit tests
 #   2. build-fuzz/: clang libFuzzer build, each fuzzer for about a minute, side by side
-#   3. build/:      the normal build (benchmarks built, not run), end-to-end tests
+#   3. build/:      the normal build (benchmarks built, not run), the Debian package,
+#                   end-to-end tests (among them the package's checks)
 # Exits non-zero when anything failed. The output ends with CTest's summary of the
 # end-to-end tests; the results of the earlier steps are repeated just before it.
 set -uo pipefail
@@ -108,6 +109,24 @@ section "Normal build (build)"
 e2e_ok=0
 configure_and_build "normal build" "$root/build" all -DCMAKE_BUILD_TYPE=Release \
     -DQUILLO_WERROR=ON -DQUILLO_BUILD_BENCHMARKS=ON && e2e_ok=1
+
+# The Debian package from that build: CPack only installs and packs, nothing is rebuilt.
+# The end-to-end tests check a package of their own from outside; this one is the artefact.
+if [[ $e2e_ok -eq 1 ]]; then
+    section "Debian package (build)"
+    rm -f "$root"/build/quillo_*.deb
+    if cmake --build "$root/build" --target package; then
+        deb=$(ls "$root"/build/quillo_*.deb)
+        if lintian --fail-on error "$deb" >"$root/build/lintian.log" 2>&1; then
+            note "package: $(basename "$deb"), lintian: no errors, $(grep -c '^W:' "$root/build/lintian.log") warnings"
+        else
+            cat "$root/build/lintian.log"
+            fail "package: lintian reports errors (build/lintian.log)"
+        fi
+    else
+        fail "package: CPack could not build it"
+    fi
+fi
 
 section "Results so far"
 printf '%s\n' "${results[@]}"

@@ -31,6 +31,8 @@ std::optional<uint32_t> keyPosition(const QKeyEvent* event)
     switch (event->key()) {
     case Qt::Key_Z:
         return platform::keycodes::z;
+    case Qt::Key_Y:
+        return platform::keycodes::y;
     case Qt::Key_Escape:
         return platform::keycodes::escape;
     case Qt::Key_Down:
@@ -48,8 +50,36 @@ void CanvasView::keyPressEvent(QKeyEvent* event)
 {
     // Accepted before acting: "完成" may end the overlay and this view with it.
     event->accept();
+    if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) {
+        m_tabHeld = true; // held, a pen drag draws an ellipse
+        return;
+    }
     if (!keyDown(event))
         QWidget::keyPressEvent(event);
+}
+
+void CanvasView::keyReleaseEvent(QKeyEvent* event)
+{
+    // A held key repeats as release and press pairs: only the last release counts.
+    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) &&
+        !event->isAutoRepeat()) {
+        m_tabHeld = false;
+        event->accept();
+        return;
+    }
+    QWidget::keyReleaseEvent(event);
+}
+
+void CanvasView::focusOutEvent(QFocusEvent* event)
+{
+    // The release may go elsewhere.
+    m_tabHeld = false;
+    QWidget::focusOutEvent(event);
+}
+
+bool CanvasView::focusNextPrevChild(bool)
+{
+    return false; // Tab is a key of the canvas, never a focus move
 }
 
 bool CanvasView::keyDown(QKeyEvent* event)
@@ -99,6 +129,21 @@ bool CanvasView::keyDown(QKeyEvent* event)
         default:
             break;
         }
+        // Letters with a modifier other than Shift belong to others.
+        const bool plain =
+            !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        switch (plain ? *c : 0) {
+        case 'W':
+        case 'w':
+            toggleBoard(Board::white);
+            return true;
+        case 'K':
+        case 'k':
+            toggleBoard(Board::dark);
+            return true;
+        default:
+            break;
+        }
     }
 
     const std::optional<uint32_t> code = keyPosition(event);
@@ -110,8 +155,17 @@ bool CanvasView::keyDown(QKeyEvent* event)
     case platform::keycodes::z:
         if (!command)
             return false;
+        if (event->modifiers() & Qt::ShiftModifier) {
+            redo(); // no button of its own to flash
+            return true;
+        }
         flashToolbarButton(QStringLiteral("3 撤销"));
         undo();
+        return true;
+    case platform::keycodes::y:
+        if (!(event->modifiers() & Qt::ControlModifier))
+            return false;
+        redo();
         return true;
     case platform::keycodes::escape: {
         flashToolbarButton(QStringLiteral("完成"));

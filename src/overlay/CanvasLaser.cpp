@@ -50,12 +50,18 @@ void CanvasView::handleLaserDrag(QPointF p)
         const QPointF s = laserInteractionMode.point;
         const double dx = p.x() - s.x();
         const double dy = -(p.y() - s.y()); // upward is positive
-        if (std::abs(dy) > 10 && 1.6 * std::abs(dx) < std::abs(dy)) {
+        const bool mainlyVertical = 1.6 * std::abs(dx) < std::abs(dy);
+        if (mainlyVertical && std::abs(dy) > 10) {
             if (currentStroke)
                 requestRepaint(currentStroke->paintBounds());
             currentStroke.reset();
             laserInteractionMode = {Kind::scrolling, p};
+            m_dragScrollRemainder = 0;
             postDragScroll(dy);
+        } else if (mainlyVertical) {
+            // A real mouse reports every few milliseconds, so a vertical drag arrives a few
+            // points at a time: wait until it has gone far enough to tell, instead of letting
+            // the first sample past 5 points make a trail of it.
         } else if (std::hypot(dx, dy) > 5) {
             if (currentStroke) {
                 currentStroke->points.append(p);
@@ -122,7 +128,7 @@ void CanvasView::handleLaserFadeTimer()
 void CanvasView::pruneExpiredLaserStrokes()
 {
     const double now = platform::current().clock().now();
-    const double D = config.laserDuration;
+    const double D = paintedDuration(config.laserDuration);
     auto stopTimer = [this] {
         if (laserFadeTimer)
             laserFadeTimer->cancel();
@@ -159,7 +165,7 @@ void CanvasView::pruneExpiredLaserStrokes()
 
 double CanvasView::sharedLaserAlpha(double t) const
 {
-    const double D = config.laserDuration;
+    const double D = paintedDuration(config.laserDuration);
     if (!laserLastActivityAt || t - *laserLastActivityAt < D || !laserFadeStartAt)
         return 1;
     const double F = 0.28 * D < 0.55 ? std::max(0.28 * D, 0.18) : 0.55;
@@ -167,28 +173,36 @@ double CanvasView::sharedLaserAlpha(double t) const
     return r < 1 ? 1 - std::max(r, 0.0) : 0;
 }
 
-int CanvasView::scrollLines(double d)
+int CanvasView::scrollNotches(double& remainder, double d)
 {
-    // Content follows the drag: up (positive d) scrolls the content down, the wheel
-    // turned towards the user.
-    const double v = std::clamp(d / 7, -12.0, 12.0);
-    return static_cast<int>(std::trunc(v));
+    // A wheel notch scrolls what the toolkit below decides, about 50 to 90 pixels, so one
+    // notch per 48 points keeps the content moving about as far as the pointer. Up
+    // (positive d) turns the wheel towards the user: the content moves up with the drag.
+    remainder += d;
+    const int notches =
+        static_cast<int>(std::clamp(std::trunc(remainder / dragScrollPointsPerNotch), -12.0, 12.0));
+    // What a clamped step could not post is not owed to later steps.
+    remainder = std::fmod(remainder - notches * dragScrollPointsPerNotch, dragScrollPointsPerNotch);
+    return notches;
 }
 
 bool CanvasView::postScroll(double d)
 {
-    const int lines = scrollLines(d);
-    if (lines == 0)
+    const int notches = scrollNotches(m_dragScrollRemainder, d);
+    if (notches == 0)
         return false;
-    return platform::current().scrollInjector().postScroll(lines, 0);
+    return platform::current().scrollInjector().postScroll(notches, 0);
 }
 
 void CanvasView::postDragScroll(double d)
 {
-    if (scrollLines(d) == 0)
+    const int notches = scrollNotches(m_dragScrollRemainder, d);
+    if (notches == 0)
         return;
     bool posted = false;
-    temporarilyPassthroughMouseEvents([this, d, &posted] { posted = postScroll(d); });
+    temporarilyPassthroughMouseEvents([notches, &posted] {
+        posted = platform::current().scrollInjector().postScroll(notches, 0);
+    });
     // The notch reached the window below with the button still held: on X11 that window
     // now holds the pointer until the button is let go, and the rest of the drag, release
     // included, goes to it. From here the drag is followed by asking where the pointer is.

@@ -19,7 +19,7 @@ namespace {
 
 Pen firstPen(const AppConfig& config)
 {
-    return Pen{colors::systemRed(), config.defaultPenWidth, 1.0};
+    return Pen{colors::systemRed(), CanvasView::paintedWidth(config.defaultPenWidth), 1.0};
 }
 
 QList<Pen> paletteFor(const AppConfig& config)
@@ -48,6 +48,21 @@ CanvasView::CanvasView(const QRectF& frame, const AppConfig& config_, QWidget* p
 
 CanvasView::~CanvasView() = default;
 
+double CanvasView::paintedWidth(double width)
+{
+    // Wider than any screen is as good as a screen wide.
+    constexpr double widest = 256;
+    return std::isfinite(width) ? std::clamp(width, 0.0, widest) : (width > 0 ? widest : 0.0);
+}
+
+double CanvasView::paintedDuration(double seconds)
+{
+    // The settings offer up to 3 seconds; a minute is as good as for ever.
+    constexpr double longest = 60;
+    return std::isfinite(seconds) ? std::clamp(seconds, 0.0, longest)
+                                  : (seconds > 0 ? longest : 0.0);
+}
+
 double CanvasView::thinnerBrushScale(double scale)
 {
     return std::min(std::max(scale * 0.85, 0.35), 3.0);
@@ -74,7 +89,7 @@ void CanvasView::makeBrushThicker()
 Pen CanvasView::laserPen() const
 {
     const QColor color = colorFromHex(config.laserColorHex).value_or(colors::systemRed());
-    return Pen{color, config.laserWidth, 1.0};
+    return Pen{color, paintedWidth(config.laserWidth), 1.0};
 }
 
 QWidget* CanvasView::hostWindow() const
@@ -97,7 +112,10 @@ void CanvasView::setPointerMode(bool on)
     pointerMode_ = on;
     refreshCursor();
     if (changed) {
-        requestRepaint(toolbarFrame().adjusted(-2, -2, 2, 2)); // hidden in pointer mode
+        // Both are left out in pointer mode: the applications below must show.
+        if (m_board != Board::none)
+            requestFullRepaint();
+        requestRepaint(toolbarFrame().adjusted(-2, -2, 2, 2));
         if (auto callback = onPointerModeChanged)
             callback(on);
     }
@@ -129,7 +147,7 @@ QCursor CanvasView::cursorForCurrentTool() const
                                    std::max(tool.pen.alpha, 0.65), dpr)
             .cursor();
     case CanvasTool::Kind::laser:
-        return CursorArt::laser(tool.pen.color, config.laserWidth, dpr).cursor();
+        return CursorArt::laser(tool.pen.color, paintedWidth(config.laserWidth), dpr).cursor();
     case CanvasTool::Kind::eraser:
         return CursorArt::softRing(Qt::black, 22, 0.8, dpr).cursor();
     case CanvasTool::Kind::snapshot:
@@ -159,6 +177,37 @@ void CanvasView::setInkVisible(bool visible)
     requestFullRepaint();
 }
 
+QColor CanvasView::boardColor(Board kind)
+{
+    switch (kind) {
+    case Board::white:
+        return QColor(255, 255, 255);
+    case Board::dark:
+        return QColor(0x1f, 0x23, 0x26); // a slate that every pen stands out on
+    case Board::none:
+        break;
+    }
+    return Qt::transparent;
+}
+
+void CanvasView::toggleBoard(Board kind)
+{
+    m_board = m_board == kind ? Board::none : kind;
+    requestFullRepaint();
+}
+
+void CanvasView::paintBoardBeneath(QPainter& painter, const QRegion& region)
+{
+    if (m_board == Board::none || pointerMode_)
+        return;
+    // Beneath, not first: the ink is composed as it is over the desktop, then laid on it.
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationOver);
+    for (const QRect& r : region)
+        painter.fillRect(r, boardColor(m_board));
+    painter.restore();
+}
+
 void CanvasView::selectPen(int index)
 {
     const int i = std::clamp(index, 0, static_cast<int>(penPalette_.size()) - 1);
@@ -186,6 +235,18 @@ void CanvasView::undo()
     redoStack.append(strokes.takeLast());
     for (const QRectF& piece : pieces)
         requestRepaint(piece);
+}
+
+void CanvasView::redo()
+{
+    if (redoStack.isEmpty())
+        return;
+    strokes.append(redoStack.takeLast());
+    if (m_inkLayer.isValid())
+        m_inkLayer.sync(strokes);
+    for (const QRectF& piece : strokes.last().paintPieces())
+        requestRepaint(piece);
+    ensureLaserFadeTimer();
 }
 
 void CanvasView::clearInk()
@@ -225,7 +286,7 @@ void CanvasView::erase(QPointF p)
         redoStack.clear();
 }
 
-void CanvasView::mouseDown(QPointF p, double pressure)
+void CanvasView::mouseDown(QPointF p, double pressure, Qt::KeyboardModifiers modifiers)
 {
     rebuildToolbarItems();
     for (const ToolbarItem& item : std::as_const(toolbarItems)) {
@@ -246,16 +307,24 @@ void CanvasView::mouseDown(QPointF p, double pressure)
         if (q <= 0.15)
             q = 0.15;
         const double w = std::max(brushScale * tool.pen.width * (q * 0.28 + 0.62), 1.2);
-        currentStroke = InkStroke{{p}, Pen{tool.pen.color, w, tool.pen.alpha}, now, now, {}};
+        const Pen pen{tool.pen.color, w, tool.pen.alpha};
+        if (const std::optional<InkShape::Kind> kind =
+                InkShape::kindForPress(modifiers, m_tabHeld)) {
+            // Nothing to paint until the drag gives the figure an extent.
+            currentStroke = InkStroke::shaped(InkShape{*kind, p, p, {}, 0}, pen, now);
+            break;
+        }
+        currentStroke = InkStroke{{p}, pen, now, now, {}, {}};
         requestRepaint(currentStroke->paintBounds());
         break;
     }
     case CanvasTool::Kind::laser:
-        currentStroke = InkStroke{{p},
-                                  Pen{tool.pen.color, config.laserWidth, tool.pen.alpha},
-                                  now,
-                                  now,
-                                  config.laserDuration};
+        currentStroke =
+            InkStroke{{p},
+                      Pen{tool.pen.color, paintedWidth(config.laserWidth), tool.pen.alpha},
+                      now,
+                      now,
+                      paintedDuration(config.laserDuration)};
         noteLaserActivity();
         laserInteractionMode = {LaserInteractionMode::Kind::undecided, p};
         requestRepaint(currentStroke->paintBounds());
@@ -275,7 +344,18 @@ void CanvasView::mouseDragged(QPointF p)
 {
     switch (tool.kind) {
     case CanvasTool::Kind::pen:
-        if (currentStroke) {
+        if (currentStroke && currentStroke->shape) {
+            // The figure follows the pointer: what it painted goes, the new one shows.
+            for (const QRectF& piece : currentStroke->paintPieces())
+                requestRepaint(piece);
+            InkShape shape = *currentStroke->shape;
+            const bool straight =
+                shape.kind == InkShape::Kind::line || shape.kind == InkShape::Kind::arrow;
+            shape.to = straight ? InkShape::snappedEnd(shape.from, p) : p;
+            currentStroke->setShape(shape);
+            for (const QRectF& piece : currentStroke->paintPieces())
+                requestRepaint(piece);
+        } else if (currentStroke) {
             currentStroke->points.append(p);
             requestRepaint(currentStroke->tailBounds());
         }
@@ -333,6 +413,9 @@ void CanvasView::mouseUp(QPointF p)
 
 void CanvasView::commitCurrentStroke()
 {
+    // A figure without extent (a modifier-click) leaves nothing.
+    if (currentStroke && currentStroke->shape && currentStroke->shape->isDegenerate())
+        currentStroke.reset();
     if (currentStroke && !currentStroke->points.isEmpty()) {
         const bool laser = currentStroke->isLaser();
         strokes.append(*currentStroke);
@@ -355,7 +438,7 @@ void CanvasView::mousePressEvent(QMouseEvent* event)
         return;
     }
     m_mouseDown = true;
-    mouseDown(event->position(), 1.0);
+    mouseDown(event->position(), 1.0, event->modifiers());
 }
 
 void CanvasView::mouseMoveEvent(QMouseEvent* event)
@@ -387,7 +470,7 @@ void CanvasView::tabletEvent(QTabletEvent* event)
         if (event->button() != Qt::LeftButton)
             return;
         m_mouseDown = true;
-        mouseDown(event->position(), event->pressure());
+        mouseDown(event->position(), event->pressure(), event->modifiers());
         break;
     case QEvent::TabletMove:
         if (m_mouseDown && (event->buttons() & Qt::LeftButton))
@@ -491,6 +574,7 @@ void CanvasView::paintRegion(QPainter& painter, const QRegion& region)
                 currentStroke->draw(painter, now, {}, within);
         }
     }
+    paintBoardBeneath(painter, region);
     drawSnapshotSelection(painter);
     if (!pointerMode_ && toolbarFrame().adjusted(-1, -1, 1, 1).intersects(area))
         drawToolbar(painter);
@@ -519,6 +603,7 @@ void CanvasView::paintFromScratch(QPainter& painter)
                 currentStroke->draw(painter, now);
         }
     }
+    paintBoardBeneath(painter, QRegion(rect()));
     drawSnapshotSelection(painter);
     drawToolbar(painter);
 }

@@ -38,11 +38,19 @@ public:
 
     std::function<void()> onDismiss;
     std::function<void(bool)> onPointerModeChanged;
-    // A snapshot that could not be taken, with the reason in words for the user.
-    std::function<void(const QString&)> onSnapshotProblem;
+    // A snapshot that was not saved: not captured (a desktop portal missing or refusing),
+    // or captured but not written to a file (it still went to the clipboard). The text says
+    // so and why, for the user.
+    std::function<void(const QString&)> onSnapshotNotSaved;
 
     bool pointerMode() const { return pointerMode_; }
     void setPointerMode(bool on);
+
+    // Widths and durations as the canvas paints them. The settings keep any number they
+    // read (1e308, -1e308, 1e-300); what is drawn stays within what a screen can show, so
+    // no path, rectangle or timer overflows.
+    static double paintedWidth(double width);
+    static double paintedDuration(double seconds);
 
     // Multiplier of the ink width, kept between 0.35 and 3 by the brush steps.
     double brushScale = 1.0;
@@ -54,12 +62,22 @@ public:
 
     void apply(const AppConfig& newConfig);
     void undo();
+    // Brings back the stroke that the last undo took off, if any.
+    void redo();
     void clearInk();
     void selectPen(int index);
     void selectEraser();
     void selectLaserPen();
     void beginSnapshotSelection();
     void togglePointerMode();
+
+    // An opaque board laid under the ink over the whole canvas, for sketching on a clean
+    // surface; it lasts for the showing and is left out while clicks pass through.
+    enum class Board { none, white, dark };
+    Board board() const { return m_board; }
+    // The board of this kind, or none when it is already laid.
+    void toggleBoard(Board kind);
+    static QColor boardColor(Board kind);
 
     const QList<Pen>& penPalette() const { return penPalette_; }
     int currentPenIndex() const { return currentPenIndex_; }
@@ -75,6 +93,9 @@ protected:
     void tabletEvent(QTabletEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
     void wheelEvent(QWheelEvent* event) override;
 
 private:
@@ -86,8 +107,9 @@ private:
         QPointF point; // the press point (undecided) or the last scroll step (scrolling)
     };
 
-    // Tool handling shared by mouse and tablet; `pressure` is 1 for a mouse.
-    void mouseDown(QPointF p, double pressure);
+    // Tool handling shared by mouse and tablet; `pressure` is 1 for a mouse. The modifiers
+    // held at the press choose a figure instead of freehand ink.
+    void mouseDown(QPointF p, double pressure, Qt::KeyboardModifiers modifiers = {});
     void mouseDragged(QPointF p);
     void mouseUp(QPointF p);
     bool keyDown(QKeyEvent* event);
@@ -124,7 +146,10 @@ private:
     void forwardScrollEvent(QWheelEvent* event);
     void temporarilyPassthroughMouseEvents(const std::function<void()>& action);
     void scheduleMouseHandlingRestore(QWidget* w);
-    static int scrollLines(double d);
+    // Whole notches for a drag of d points (up positive) on top of `remainder`, which keeps
+    // what is left for the next step.
+    static int scrollNotches(double& remainder, double d);
+    static constexpr double dragScrollPointsPerNotch = 48;
     bool postScroll(double d);
     void postDragScroll(double d);
     void startScrollTracking();
@@ -142,6 +167,8 @@ private:
     // Painting.
     void paintRegion(QPainter& painter, const QRegion& region);
     void paintFromScratch(QPainter& painter); // the plain drawing pass, nothing cached
+    // Lays the board beneath what has been painted so far, where it shows.
+    void paintBoardBeneath(QPainter& painter, const QRegion& region);
     void requestRepaint(const QRectF& area);
     void requestFullRepaint();
 
@@ -181,11 +208,14 @@ private:
     QHash<QString, double> m_labelWidths;
     QRegion m_pendingRepaint; // what has been asked to repaint since the last paint
     double m_paintedLaserAlpha = 1;
-    QPointF m_wheelRemainder; // eighths of a degree not yet posted as whole notches
+    QPointF m_wheelRemainder;         // eighths of a degree not yet posted as whole notches
+    double m_dragScrollRemainder = 0; // points of a scrolling drag not yet posted as notches
     // Polls the pointer during a scrolling laser drag once the window below may hold it.
     std::unique_ptr<platform::Timer> m_scrollTrackingTimer;
     QPointF m_lastLaserSample; // the last point the laser drag handling was given
     bool m_mouseDown = false;
+    bool m_tabHeld = false; // Tab held down: a pen drag draws an ellipse
+    Board m_board = Board::none;
 };
 
 } // namespace quillo

@@ -1,5 +1,7 @@
 #include "InkStroke.h"
 
+#include "TextLabelLayout.h"
+
 #include <QPainter>
 
 #include <algorithm>
@@ -98,6 +100,19 @@ QPainterPath InkStroke::linePath(const QList<QPointF>& points, const QList<QRect
     return path;
 }
 
+InkStroke InkStroke::shaped(const InkShape& shape, const Pen& pen, double now)
+{
+    InkStroke stroke{{}, pen, now, now, {}, {}};
+    stroke.setShape(shape);
+    return stroke;
+}
+
+void InkStroke::setShape(const InkShape& newShape)
+{
+    shape = std::make_shared<const InkShape>(newShape);
+    points = newShape.samples(pen.width);
+}
+
 void InkStroke::draw(QPainter& painter, double at_, std::optional<double> overrideAlpha,
                      const QList<QRectF>& within) const
 {
@@ -116,6 +131,15 @@ void InkStroke::draw(QPainter& painter, double at_, std::optional<double> overri
         return;
 
     const double w = pen.width;
+    if (shape) {
+        // Whole: cheap enough, and the painter's clip keeps it to what is asked for.
+        if (shape->kind == InkShape::Kind::text)
+            TextLabelLayout(shape->text, shape->fontSize, shape->from)
+                .draw(painter, at(pen.color, a));
+        else if (!shape->isDegenerate())
+            strokePath(painter, shape->path(w), w, at(pen.color, a));
+        return;
+    }
     const bool laser = lifetime.has_value();
     if (points.size() == 1) {
         const QPointF p = points[0];
@@ -147,7 +171,10 @@ double InkStroke::paintReach() const
     const double w = std::abs(pen.width);
     // A laser dot's halo has three times the width; the core never gets thinner than 1.6.
     const double reach = lifetime ? std::max(1.5 * w, 0.8) : w / 2;
-    return reach + 2; // antialiasing and round-off
+    // Between two samples an ellipse bows out a little; a label's samples include the
+    // corners of its glyphs' bounds.
+    const double extra = !shape ? 0 : shape->kind == InkShape::Kind::text ? 1 - w / 2 : 1;
+    return reach + 2 + extra; // antialiasing and round-off
 }
 
 QRectF InkStroke::paintBounds() const
@@ -171,6 +198,9 @@ QList<QRectF> InkStroke::paintPieces() const
     // Each piece holds the samples that its segments are built from, so together they
     // cover every segment and the round ends.
     constexpr qsizetype span = 12;
+    // A label's samples are not in painting order: one piece, its whole bounds.
+    if (shape && shape->kind == InkShape::Kind::text)
+        return {paintBounds()};
     QList<QRectF> pieces;
     const double reach = paintReach();
     for (qsizetype from = 0; from < points.size(); from += span) {

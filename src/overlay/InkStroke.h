@@ -1,5 +1,6 @@
 #pragma once
 
+#include "InkShape.h"
 #include "Pen.h"
 
 #include <QList>
@@ -7,6 +8,7 @@
 #include <QPointF>
 #include <QRectF>
 
+#include <memory>
 #include <optional>
 
 class QPainter;
@@ -15,13 +17,30 @@ namespace quillo {
 
 // One drawn line. Times are clock readings in seconds (platform::Clock::now()).
 struct InkStroke {
+    InkStroke() = default;
+    // Built field by field, as a plain record; a stroke of freehand ink or laser has no shape.
+    InkStroke(QList<QPointF> points_, Pen pen_, double createdAt_, double lastUpdatedAt_,
+              std::optional<double> lifetime_, std::shared_ptr<const InkShape> shape_ = {})
+        : points(std::move(points_)), pen(std::move(pen_)), createdAt(createdAt_),
+          lastUpdatedAt(lastUpdatedAt_), lifetime(lifetime_), shape(std::move(shape_))
+    {
+    }
+
     QList<QPointF> points; // canvas coordinates, oldest first; never empty
     Pen pen;               // width already worked out when the stroke began
     double createdAt = 0;
     double lastUpdatedAt = 0;
     std::optional<double> lifetime; // present exactly for laser strokes
+    // A figure or a label instead of freehand ink; `points` then sample what it paints.
+    // Shared by copies, never changed: setShape() puts a new one in place.
+    std::shared_ptr<const InkShape> shape;
 
     bool isLaser() const { return lifetime.has_value(); }
+
+    // A stroke that paints `shape` with `pen`, begun at `now`.
+    static InkStroke shaped(const InkShape& shape, const Pen& pen, double now);
+    // Replaces the figure or label and samples it again.
+    void setShape(const InkShape& newShape);
 
     // Paints into `painter`, leaving its pen and brush as it set them. With `within`, only
     // the pieces of a line that can reach that rectangle are stroked: the same pixels there,

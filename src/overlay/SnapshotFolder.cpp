@@ -14,15 +14,29 @@ QString snapshotFolder()
     return QDir::cleanPath(pictures + QStringLiteral("/Quillo"));
 }
 
-QString abbreviatedSnapshotFolder()
+namespace {
+
+QString abbreviated(const QString& folder)
 {
-    const QString folder = snapshotFolder();
     const QString home = QDir::cleanPath(QDir::homePath());
     if (folder == home)
         return QStringLiteral("~");
     if (home != QStringLiteral("/") && folder.startsWith(home + QLatin1Char('/')))
         return QStringLiteral("~") + folder.mid(home.size());
     return folder;
+}
+
+} // namespace
+
+QString abbreviatedSnapshotFolder()
+{
+    return abbreviated(snapshotFolder());
+}
+
+QString snapshotNotSavedMessage(const QString& folder, const QString& reason)
+{
+    return QStringLiteral("截图没有保存到 %1：%2。图片已复制到剪贴板。")
+        .arg(abbreviated(QDir::cleanPath(folder)), reason);
 }
 
 QString uniqueSnapshotPath(const QString& folder, const QDateTime& when)

@@ -13,6 +13,7 @@ std::optional<uint32_t> x11KeyCodeFromVirtual(uint32_t virtualKeyCode);
 
 namespace keycodes {
 constexpr uint32_t z = 6;
+constexpr uint32_t y = 16;
 constexpr uint32_t escape = 53;
 constexpr uint32_t space = 49;
 constexpr uint32_t leftArrow = 123;

@@ -9,9 +9,14 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <climits>
 #include <cmath>
+#include <optional>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace quillo {
 
@@ -91,10 +96,45 @@ bool readHotKey(const QJsonObject& object, AppConfig::HotKey& out)
     return true;
 }
 
-bool isRegularFile(const QString& path)
+// The settings are a few hundred bytes; anything past this is not a settings file and is
+// not read at all.
+constexpr qint64 maxFileSize = 1024 * 1024;
+
+// Where a save may write for `path`: the path itself when it is a regular file or missing;
+// through symbolic links only onto a regular file, or onto a missing name in a folder of
+// this user. Nothing otherwise (a device node, a FIFO, a folder, a loop of links).
+std::optional<QString> saveTarget(const QString& path)
 {
-    struct stat status {};
-    return ::stat(QFile::encodeName(path).constData(), &status) == 0 && S_ISREG(status.st_mode);
+    QString current = path;
+    for (int hops = 0; hops <= 40; ++hops) {
+        const QByteArray name = QFile::encodeName(current);
+        struct stat status {};
+        if (::lstat(name.constData(), &status) != 0) {
+            if (errno != ENOENT)
+                return std::nullopt;
+            if (hops == 0)
+                return current;
+            struct stat folder {};
+            const QByteArray folderName = QFile::encodeName(QFileInfo(current).path());
+            if (::stat(folderName.constData(), &folder) != 0 || !S_ISDIR(folder.st_mode) ||
+                folder.st_uid != ::geteuid())
+                return std::nullopt;
+            return current;
+        }
+        if (S_ISREG(status.st_mode))
+            return current;
+        if (!S_ISLNK(status.st_mode))
+            return std::nullopt;
+        QByteArray target(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(name.constData(), target.data(), target.size());
+        if (length <= 0 || length >= target.size())
+            return std::nullopt;
+        target.truncate(length);
+        const QString next = QFile::decodeName(target);
+        // A relative link is read from the folder that holds it, as the kernel does.
+        current = QDir::isAbsolutePath(next) ? next : QFileInfo(current).path() + u'/' + next;
+    }
+    return std::nullopt;
 }
 
 // Where the file lives. Environment lookups happen on every call so tests can redirect it.
@@ -110,11 +150,12 @@ QString configFolder()
 // full disk never leaves a truncated file. A folder standing at the path is left alone.
 bool writeAtomically(const QString& path, const QByteArray& bytes)
 {
-    if (QFileInfo(path).isDir())
+    const std::optional<QString> target = saveTarget(path);
+    if (!target)
         return false;
     // Unbuffered: a buffered write that fails only at the final flush (full disk) is not
     // noticed by QSaveFile::commit(), which would then rename a truncated file into place.
-    QSaveFile file(path);
+    QSaveFile file(*target);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     if (file.write(bytes) != bytes.size() || !file.flush() ||
@@ -220,13 +261,22 @@ AppConfig AppConfig::load()
     const QString path = filePath();
     const QFileInfo info(path);
     if (info.exists() || info.isSymLink()) {
-        // Only a regular file is read: a folder fails, and a FIFO or device would block or
-        // never end.
-        QFile file(path);
-        if (!info.isFile() || !isRegularFile(path) || !file.open(QIODevice::ReadOnly))
+        // Only a regular file of a sane size is read: a folder fails, a FIFO or device would
+        // block or never end, and a huge file would cost its size in memory and time.
+        const int fd = ::open(QFile::encodeName(path).constData(),
+                              O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0)
             return defaults;
-        const QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
+        QFile file;
+        struct stat status {};
+        if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > maxFileSize ||
+            !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            return defaults;
+        }
+        // It may have grown since: never more than the limit.
+        const QByteArray bytes = file.read(maxFileSize + 1);
+        if (file.error() != QFileDevice::NoError || bytes.size() > maxFileSize)
             return defaults;
         return decode(bytes).value_or(defaults);
     }

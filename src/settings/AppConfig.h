@@ -25,6 +25,7 @@ struct AppConfig {
         static constexpr uint32_t defaultKeyCode = 5; // the G key position
 
         uint32_t modifiersValue() const;
+        // The names "Ctrl+", "Alt+", "Shift+", "Super+" of the mask's bits, in that order.
         static QString modifierSymbols(uint32_t mask);
         static std::optional<QString> keyForKeyCode(uint32_t keyCode);
         static std::optional<uint32_t>
@@ -32,7 +33,7 @@ struct AppConfig {
         QString menuKeyEquivalent() const;
         uint32_t effectiveModifierMask() const; // modifiersValue, or Shift+Command when 0
         uint32_t effectiveKeyCode() const;      // table code, or 5 when unknown
-        QString displayText() const;            // symbols of the effective mask + key upper-cased
+        QString displayText() const; // "Shift+Super+G": names of the effective mask + key
 
         bool operator==(const HotKey&) const = default;
     };

@@ -57,15 +57,16 @@ uint32_t AppConfig::HotKey::modifiersValue() const
 
 QString AppConfig::HotKey::modifierSymbols(uint32_t mask)
 {
+    // Linux desktops write combinations as key names joined by "+"; Command is the Super key.
     QString text;
     if (mask & controlMask)
-        text += QStringLiteral("⌃");
+        text += QStringLiteral("Ctrl+");
     if (mask & optionMask)
-        text += QStringLiteral("⌥");
+        text += QStringLiteral("Alt+");
     if (mask & shiftMask)
-        text += QStringLiteral("⇧");
+        text += QStringLiteral("Shift+");
     if (mask & commandMask)
-        text += QStringLiteral("⌘");
+        text += QStringLiteral("Super+");
     return text;
 }
 
@@ -127,7 +128,13 @@ uint32_t AppConfig::HotKey::effectiveKeyCode() const
 
 QString AppConfig::HotKey::displayText() const
 {
-    return modifierSymbols(effectiveModifierMask()) + key.toUpper();
+    // The longest key name is three characters; a stored text of any length is shown cut
+    // short, so no label, menu or tooltip has to lay out all of it.
+    constexpr qsizetype shownKeyLength = 16;
+    const QString shownKey = key.size() > shownKeyLength
+                                 ? key.left(shownKeyLength - 1).toUpper() + QChar(0x2026)
+                                 : key.toUpper();
+    return modifierSymbols(effectiveModifierMask()) + shownKey;
 }
 
 } // namespace quillo

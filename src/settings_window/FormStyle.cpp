@@ -143,6 +143,36 @@ QIcon trayIdleIcon()
     return QIcon(pixmap);
 }
 
+QPixmap inlineTrayIcon(int size, qreal dpr, const QColor& color)
+{
+    QPixmap pixmap = canvas(size, dpr);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    // In a 16-unit box: a full disc, and the pen cut out of it. A ring with a slash would
+    // read as a prohibition sign at this size; a solid badge does not.
+    p.scale(size / 16.0, size / 16.0);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawEllipse(QRectF(0.25, 0.25, 15.5, 15.5));
+    p.setCompositionMode(QPainter::CompositionMode_Clear);
+    p.translate(8, 8);
+    p.rotate(135); // the tip points to the lower left, as a hand holds a pen
+    QPainterPath pen;
+    pen.moveTo(-5.2, -1.9); // the end, then the body to where the tip starts
+    pen.lineTo(2.2, -1.9);
+    pen.lineTo(5.9, 0); // the point
+    pen.lineTo(2.2, 1.9);
+    pen.lineTo(-5.2, 1.9);
+    pen.closeSubpath();
+    p.setBrush(Qt::black);
+    p.drawPath(pen);
+    // The line between the wood and the body keeps a pen from reading as an arrow.
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p.setBrush(color);
+    p.drawRect(QRectF(1.6, -1.9, 0.9, 3.8));
+    return pixmap;
+}
+
 QIcon applicationIcon()
 {
     for (const char* name : {":/icons/quillo.svg", ":/icons/quillo.png"}) {

@@ -26,6 +26,9 @@ QPixmap exclamationTriangle(const QColor& color, int size, qreal dpr);
 QPixmap checkmarkCircle(const QColor& color, int size, qreal dpr);
 // The tray's idle symbol: the shell's icon when its resources are linked in, else a drawing.
 QIcon trayIdleIcon();
+// The tray icon as it stands in a line of text (about 11 pixels): a pen cut out of a disc
+// in `color`, drawn for that size.
+QPixmap inlineTrayIcon(int size, qreal dpr, const QColor& color);
 // The application icon: the shell's, or the one set on the application.
 QIcon applicationIcon();
 

@@ -18,7 +18,7 @@ const QString toolTipText = QStringLiteral("点击后按下新的快捷键，按
 const QString accessibleLabel = QStringLiteral("开始或结束标注的快捷键");
 const QString promptText = QStringLiteral("请按下新的快捷键");
 const QString unsupportedKeyText = QStringLiteral("只支持字母、数字和 F1–F12");
-const QString missingModifierText = QStringLiteral("请同时按住 ⌘、⌥ 或 ⌃");
+const QString missingModifierText = QStringLiteral("请同时按住 Super、Alt 或 Ctrl");
 
 constexpr Qt::KeyboardModifiers recordedModifiers =
     Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
@@ -254,8 +254,11 @@ void HotKeyRecorderView::flagsChanged(QKeyEvent* event, bool pressed)
         flags |= own;
     else
         flags &= ~Qt::KeyboardModifiers(own);
+    // Only a newly held modifier starts a new attempt and clears a refusal; letting go of
+    // the keys of a refused combination must leave its message readable.
+    if (flags & ~m_heldModifiers)
+        m_message.reset();
     m_heldModifiers = flags;
-    m_message.reset();
     update();
 }
 

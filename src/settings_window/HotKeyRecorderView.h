@@ -38,7 +38,7 @@ public:
 
     // Shows an error text for 1.6 seconds.
     void showMessage(const QString& text);
-    // Carbon-style modifier mask of Qt modifiers, as symbols "⌃⌥⇧⌘".
+    // Qt modifiers as the held-modifier text: "Ctrl+Alt+Shift+Super+" for the ones held.
     static QString symbols(Qt::KeyboardModifiers flags);
 
     QSize sizeHint() const override { return {168, 28}; }

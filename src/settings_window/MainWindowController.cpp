@@ -122,6 +122,14 @@ void MainWindowController::setKeepsTaskbarEntry(bool keeps)
     }
 }
 
+void MainWindowController::keepInTaskbar()
+{
+    if (m_window->isVisible())
+        return;
+    m_closedToTaskbar = true;
+    m_window->showMinimized();
+}
+
 void MainWindowController::windowDidBecomeKey()
 {
     m_model.refreshLaunchAtLoginStatus();

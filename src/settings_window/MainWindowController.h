@@ -47,6 +47,9 @@ public:
     void setMainMenu(QMenuBar* menu);
     // While on, closing minimises the window so its taskbar entry stays.
     void setKeepsTaskbarEntry(bool keeps);
+    // A withdrawn window has no taskbar entry: maps it minimised (iconic) when it is not on
+    // screen. Restoring it from the taskbar shows it as show() does.
+    void keepInTaskbar();
     bool keepsTaskbarEntry() const { return m_keepsTaskbarEntry; }
 
     static constexpr const char* frameAutosaveName = "QuilloMainWindow";

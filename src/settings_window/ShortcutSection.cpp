@@ -32,7 +32,8 @@ QList<OverlayKey> ShortcutSection::standardOverlayKeys()
 
 ShortcutSection::ShortcutSection(AppModel& model, QList<OverlayKey> overlayKeys, QWidget* parent)
     : FormSection(QStringLiteral("快捷键"),
-                  QStringLiteral("点击快捷键后按下新的组合即可修改，需要包含 ⌘、⌥ 或 ⌃。"), parent),
+                  QStringLiteral("点击快捷键后按下新的组合即可修改，需要包含 Super、Alt 或 Ctrl。"),
+                  parent),
       m_model(model), m_overlayKeys(std::move(overlayKeys))
 {
     m_recorder = new HotKeyRecorder(this);

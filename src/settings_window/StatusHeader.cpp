@@ -1,5 +1,6 @@
 #include "StatusHeader.h"
 
+#include "ErrorRow.h"
 #include "FormStyle.h"
 #include "ProminentButton.h"
 #include "overlay/SystemColors.h"
@@ -66,14 +67,20 @@ void ReminderText::setHotKeyText(const QString& hotKeyText)
     rebuild();
 }
 
+void ReminderText::setHasTray(bool hasTray)
+{
+    if (hasTray == m_hasTray)
+        return;
+    m_hasTray = hasTray;
+    rebuild();
+}
+
 void ReminderText::rebuild()
 {
     const QFont font = form::calloutFont();
     const qreal dpr = devicePixelRatioF();
     const int iconSize = QFontMetrics(font).ascent();
-    QImage icon = form::trayIdleIcon().pixmap(QSize(iconSize, iconSize), dpr).toImage();
     m_document.clear();
-    m_document.addResource(QTextDocument::ImageResource, trayIconUrl, icon);
     m_document.setDefaultFont(font);
     QTextCursor cursor(&m_document);
     QTextCharFormat plain;
@@ -82,18 +89,28 @@ void ReminderText::rebuild()
     QTextCharFormat semibold = plain;
     semibold.setFontWeight(QFont::DemiBold);
 
-    cursor.insertText(QStringLiteral("关掉这个窗口后，Quillo 仍会在系统托盘（"), plain);
-    QTextImageFormat image;
-    image.setName(trayIconUrl.toString());
-    image.setWidth(iconSize);
-    image.setHeight(iconSize);
-    image.setVerticalAlignment(QTextCharFormat::AlignBaseline);
-    cursor.insertImage(image);
-    cursor.insertText(QStringLiteral("）里运行。随时按 "), plain);
+    if (m_hasTray) {
+        cursor.insertText(QStringLiteral("关掉这个窗口后，Quillo 仍会在系统托盘（"), plain);
+        // Drawn for its size: the tray's own picture reads as a "no" sign this small.
+        m_document.addResource(QTextDocument::ImageResource, trayIconUrl,
+                               form::inlineTrayIcon(iconSize, dpr, colors::label()).toImage());
+        QTextImageFormat image;
+        image.setName(trayIconUrl.toString());
+        image.setWidth(iconSize);
+        image.setHeight(iconSize);
+        image.setVerticalAlignment(QTextCharFormat::AlignBaseline);
+        cursor.insertImage(image);
+        cursor.insertText(QStringLiteral("）里运行。随时按 "), plain);
+    } else {
+        // No tray to point at: closing leaves the window in the taskbar.
+        cursor.insertText(QStringLiteral("关掉这个窗口后，Quillo 仍会在任务栏里运行。随时按 "),
+                          plain);
+    }
     cursor.insertText(m_hotKeyText, semibold);
     cursor.insertText(QStringLiteral(" 开始标注，按 Esc 结束。"), plain);
 
     m_document.setTextWidth(width() > 0 ? width() : -1);
+    m_heights.clear();
     updateGeometry();
     update();
 }
@@ -113,9 +130,13 @@ QStringList ReminderText::semiboldRuns() const
 
 int ReminderText::heightForWidth(int width) const
 {
+    if (const auto known = m_heights.constFind(width); known != m_heights.constEnd())
+        return *known;
     std::unique_ptr<QTextDocument> measure(m_document.clone());
     measure->setTextWidth(width);
-    return static_cast<int>(std::ceil(measure->size().height()));
+    const int height = static_cast<int>(std::ceil(measure->size().height()));
+    m_heights.insert(width, height);
+    return height;
 }
 
 QSize ReminderText::sizeHint() const
@@ -200,6 +221,9 @@ StatusHeader::StatusHeader(AppModel& model, QWidget* parent) : QWidget(parent), 
     noticeLayout->addWidget(m_noticeText, 1);
     column->addWidget(m_noticeRow);
 
+    m_problemRow = new ErrorRow(this);
+    column->addWidget(m_problemRow);
+
     connect(m_button, &QPushButton::clicked, this, [this] {
         if (auto callback = m_model.toggleDrawing)
             callback();
@@ -221,6 +245,7 @@ void StatusHeader::refresh()
     m_stateText->setText(drawing ? QStringLiteral("正在标注") : QStringLiteral("正在运行"));
     m_button->setText(drawing ? QStringLiteral("结束标注") : QStringLiteral("开始标注"));
     m_reminder->setHotKeyText(m_model.config().hotKey.displayText());
+    m_reminder->setHasTray(m_model.hasTray());
 
     const std::optional<QString>& notice = m_model.desktopNotice();
     if (notice) {
@@ -230,6 +255,7 @@ void StatusHeader::refresh()
             form::exclamationTriangle(colors::systemOrange(), 13, devicePixelRatioF()));
     }
     m_noticeRow->setVisible(notice.has_value());
+    m_problemRow->setMessage(m_model.userNotice());
 }
 
 } // namespace quillo

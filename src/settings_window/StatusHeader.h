@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QTextDocument>
 #include <QWidget>
 
@@ -9,6 +10,7 @@ class QPushButton;
 namespace quillo {
 
 class AppModel;
+class ErrorRow;
 
 // One paragraph of text that wraps to the width it gets, with the tray icon inline.
 class ReminderText final : public QWidget {
@@ -16,6 +18,8 @@ class ReminderText final : public QWidget {
 public:
     explicit ReminderText(QWidget* parent = nullptr);
     void setHotKeyText(const QString& hotKeyText);
+    // With a tray the text points at its icon; without one, at the taskbar entry.
+    void setHasTray(bool hasTray);
     // The text as shown; the inline icon is U+FFFC.
     QString plainText() const { return m_document.toPlainText(); }
     // The runs written in the semibold weight.
@@ -36,6 +40,9 @@ private:
 
     QTextDocument m_document;
     QString m_hotKeyText;
+    bool m_hasTray = true;
+    // Heights already laid out, by width; the text is laid out once per width.
+    mutable QHash<int, int> m_heights;
 };
 
 // Dot with the state, the start/end button and the reminder of how to use Quillo.
@@ -50,6 +57,8 @@ public:
     ReminderText* reminder() const { return m_reminder; }
     QWidget* noticeRow() const { return m_noticeRow; }
     QLabel* noticeText() const { return m_noticeText; }
+    // The last problem Quillo told of (a snapshot that was not saved, ...).
+    ErrorRow* problemRow() const { return m_problemRow; }
 
     void refresh();
 
@@ -63,6 +72,7 @@ private:
     QWidget* m_noticeRow;
     QLabel* m_noticeIcon;
     QLabel* m_noticeText;
+    ErrorRow* m_problemRow;
 };
 
 } // namespace quillo

@@ -1,12 +1,14 @@
 #include "AppDelegate.h"
 
 #include "LoginItemLaunch.h"
+#include "UserNotice.h"
 #include "overlay/CanvasView.h"
 #include "overlay/OverlayWindowController.h"
 #include "platform/Platform.h"
 #include "settings_window/MainWindowController.h"
 #include "updates/UpdateController.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -22,18 +24,21 @@ std::optional<QStringList>& launchArguments()
     return arguments;
 }
 
-const QString noTrayNotice = QStringLiteral(
-    "这个桌面没有系统托盘，Quillo 的图标无法显示。关掉这个窗口后，Quillo 仍留在任务栏中；"
-    "再次打开 Quillo 也会显示这个窗口。");
+// Says what is missing; where Quillo stays instead is the reminder's part.
+const QString noTrayNotice =
+    QStringLiteral("这个桌面没有系统托盘，Quillo 的图标无法显示；托盘出现后图标会自动显示。"
+                   "再次打开 Quillo 也会显示这个窗口。");
 
 } // namespace
 
 AppDelegate::AppDelegate(TrayFactory makeTray) : m_makeTray(std::move(makeTray))
 {
+    setUserNoticeHandler([this](const QString& message) { tellUser(message); });
 }
 
 AppDelegate::~AppDelegate()
 {
+    setUserNoticeHandler({});
     // The tray and the windows go before the state they show.
     m_statusItem.reset();
     m_statusMenu.reset();
@@ -99,11 +104,40 @@ void AppDelegate::applicationDidFinishLaunching()
     if (!hasTray()) {
         // Without a tray the settings window is the only way in, so it opens whatever the
         // settings or the kind of launch say.
-        m_model.setDesktopNotice(noTrayNotice);
         showMainWindow();
-    } else if (m_model.config().showWindowOnLaunch && !m_launchedAsLoginItem) {
+    } else if (m_model.config().showWindowOnLaunch && !m_launchedAsLoginItem &&
+               !m_launchedForAction) {
         showMainWindow();
+    } else {
+        // A taskbar entry needs a window: one asked for at launch gets it minimised.
+        keepTaskbarEntryIfWanted();
     }
+    m_launched = true;
+}
+
+void AppDelegate::trayAvailabilityDidChange()
+{
+    const bool tray = hasTray();
+    m_model.setHasTray(tray);
+    if (!tray)
+        m_model.setDesktopNotice(noTrayNotice);
+    else if (m_model.desktopNotice() == noTrayNotice)
+        m_model.setDesktopNotice(std::nullopt);
+    // Without a tray the taskbar entry is the way back, so it is kept (or made) now.
+    updateActivationPolicy();
+}
+
+bool AppDelegate::keepsTaskbarEntry() const
+{
+    return m_model.config().showDockIcon || !hasTray();
+}
+
+void AppDelegate::keepTaskbarEntryIfWanted()
+{
+    if (!keepsTaskbarEntry() || m_isMainWindowVisible)
+        return;
+    ensureMainWindowController();
+    m_mainWindowController->keepInTaskbar();
 }
 
 void AppDelegate::applicationWillTerminate()
@@ -150,18 +184,27 @@ void AppDelegate::updateActivationPolicy()
     // The taskbar entry stands in for the Dock icon: the open settings window has one,
     // and a closed one keeps it (minimised) while the Dock icon is asked for, or while
     // there is no tray to come back through.
-    const bool keepsTaskbarEntry = m_model.config().showDockIcon || !hasTray();
+    const bool keeps = keepsTaskbarEntry();
     if (m_mainWindowController)
-        m_mainWindowController->setKeepsTaskbarEntry(keepsTaskbarEntry);
+        m_mainWindowController->setKeepsTaskbarEntry(keeps);
+    // Only once launched: the launch itself decides whether the window opens.
+    if (m_launched)
+        keepTaskbarEntryIfWanted();
 
-    const ActivationPolicy desired = keepsTaskbarEntry || m_isMainWindowVisible
-                                         ? ActivationPolicy::regular
-                                         : ActivationPolicy::accessory;
+    const ActivationPolicy desired =
+        keeps || m_isMainWindowVisible ? ActivationPolicy::regular : ActivationPolicy::accessory;
     if (desired != m_activationPolicy)
         setActivationPolicy(desired);
 }
 
 void AppDelegate::showMainWindow()
+{
+    ensureMainWindowController();
+    // Showing also raises and activates the window.
+    m_mainWindowController->show();
+}
+
+void AppDelegate::ensureMainWindowController()
 {
     if (!m_mainWindowController) {
         auto controller = std::make_unique<MainWindowController>(m_model);
@@ -169,16 +212,17 @@ void AppDelegate::showMainWindow()
         controller->onVisibilityChange = [weak](bool visible) {
             if (AppDelegate* self = weak.data()) {
                 self->m_isMainWindowVisible = visible;
+                // A notice stays until the user has closed the window it was shown in.
+                if (!visible)
+                    self->m_model.setUserNotice(std::nullopt);
                 self->updateActivationPolicy();
             }
         };
         if (m_mainMenu)
             controller->setMainMenu(m_mainMenu.release());
-        controller->setKeepsTaskbarEntry(m_model.config().showDockIcon || !hasTray());
+        controller->setKeepsTaskbarEntry(keepsTaskbarEntry());
         m_mainWindowController = std::move(controller);
     }
-    // Showing also raises and activates the window.
-    m_mainWindowController->show();
 }
 
 OverlayWindowController* AppDelegate::ensureOverlay()
@@ -194,10 +238,10 @@ OverlayWindowController* AppDelegate::ensureOverlay()
         if (weak)
             weak->overlayDidClose(created);
     };
-    if (CanvasView* canvas = created->canvas()) {
-        canvas->onSnapshotProblem = [weak](const QString& problem) {
+    if (CanvasView* canvas = controller->canvas()) {
+        canvas->onSnapshotNotSaved = [weak](const QString& message) {
             if (weak)
-                weak->reportProblem(problem);
+                weak->tellUser(message);
         };
     }
     m_overlay = std::move(controller);
@@ -207,11 +251,6 @@ OverlayWindowController* AppDelegate::ensureOverlay()
     created->show();
     // Null only if the overlay ended while it was being shown.
     return m_overlay.get();
-}
-
-void AppDelegate::reportProblem(const QString& problem)
-{
-    m_model.setDesktopNotice(problem);
 }
 
 void AppDelegate::overlayDidClose(OverlayWindowController* closed)
@@ -237,6 +276,19 @@ void AppDelegate::toggleOverlay()
     current->dismiss();
     // dismiss() runs the close callback; this covers a controller that did not.
     overlayDidClose(current);
+}
+
+void AppDelegate::tellUser(const QString& message)
+{
+    if (hasTray() && m_statusItem->showMessage(QStringLiteral("Quillo"), message))
+        return;
+    m_model.setUserNotice(message);
+    // The window is not opened by itself (it could land over the overlay); its taskbar
+    // entry, which a desktop without a tray keeps, asks for attention instead.
+    if (m_mainWindowController) {
+        if (QWidget* window = m_mainWindowController->window())
+            QApplication::alert(window);
+    }
 }
 
 void AppDelegate::quit()

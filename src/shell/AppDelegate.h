@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppModel.h"
+#include "CommandLine.h"
 #include "StatusTray.h"
 #include "settings/AppConfig.h"
 
@@ -11,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+class QAction;
 class QMenu;
 class QMenuBar;
 
@@ -46,6 +48,13 @@ public:
     OverlayWindowController* ensureOverlay();
     void toggleOverlay();
     void quit();
+    // An action of the command line or of D-Bus; true when it was carried out.
+    bool perform(RemoteAction action);
+    // A start for an action opens no settings window of its own (the action decides).
+    void setLaunchedForAction(bool forAction) { m_launchedForAction = forAction; }
+    // Tells the user about a problem: a tray notification where there is a tray, otherwise
+    // the settings window's notice line. Also what tellUser() (UserNotice.h) reaches.
+    void tellUser(const QString& message);
 
     // Whether this process was started by the session's autostart entry.
     static bool launchedAsLoginItem();
@@ -88,13 +97,28 @@ public:
 private:
     void setActivationPolicy(ActivationPolicy policy);
     void overlayDidClose(OverlayWindowController* closed);
-    // A problem the user must hear of (a snapshot that was not taken).
-    void reportProblem(const QString& problem);
     bool hasTray() const;
+    void buildStatusMenu();
+    void trayAvailabilityDidChange();
+    // A taskbar entry is kept while the settings ask for one or no tray shows Quillo.
+    bool keepsTaskbarEntry() const;
+    // Maps the settings window minimised when a taskbar entry is wanted and it is not shown.
+    void keepTaskbarEntryIfWanted();
+    void ensureMainWindowController();
+
+    // The status menu's items that change with the state.
+    struct StatusMenuItems {
+        QAction* update = nullptr;
+        QAction* updateSeparator = nullptr;
+        QAction* toggle = nullptr;
+        QAction* check = nullptr;
+        QAction* version = nullptr;
+    };
 
     TrayFactory m_makeTray;
     std::unique_ptr<StatusTray> m_statusItem;
     std::unique_ptr<QMenu> m_statusMenu;
+    StatusMenuItems m_statusMenuItems;
     std::unique_ptr<OverlayWindowController> m_overlay;
     bool m_hotKeyRef = false;
     std::optional<AppConfig::HotKey> m_registeredHotKey;
@@ -107,6 +131,8 @@ private:
     std::unique_ptr<QMenuBar> m_mainMenu;
     ActivationPolicy m_activationPolicy = ActivationPolicy::regular;
     bool m_launchedAsLoginItem = false;
+    bool m_launched = false;
+    bool m_launchedForAction = false;
 };
 
 } // namespace quillo

@@ -21,13 +21,24 @@ const QString idleSymbol = QStringLiteral("pencil.tip.crop.circle");
 const QString drawingSymbol = QStringLiteral("pencil.tip.crop.circle.fill");
 const QString updateSymbol = QStringLiteral("pencil.tip.crop.circle.badge.arrow.forward");
 
-// Quillo's own drawings stand in for the symbol images, by the same names.
+// The installed symbolic icon of each symbol, by which panels can recolour the icon.
+QString themedIconName(const QString& symbol)
+{
+    if (symbol == drawingSymbol)
+        return QStringLiteral("org.quillo.Quillo-drawing-symbolic");
+    if (symbol == updateSymbol)
+        return QStringLiteral("org.quillo.Quillo-update-symbolic");
+    return QStringLiteral("org.quillo.Quillo-symbolic");
+}
+
+// Quillo's own drawings stand in for the symbol images, by the same names; they go to the
+// tray with the themed icon's name.
 QIcon symbolImage(const QString& name)
 {
     const QString path = QStringLiteral(":/icons/") + name + QStringLiteral(".svg");
     if (!QFile::exists(path))
         return {};
-    return QIcon(path);
+    return namedTrayIcon(themedIconName(name), QIcon(path));
 }
 
 QAction* addItem(QMenu* menu, const QString& title, QObject* receiver, std::function<void()> action,
@@ -59,8 +70,51 @@ void sendToFocusWidget(const char* slot)
 void AppDelegate::configureStatusItem()
 {
     m_statusItem = m_makeTray ? m_makeTray() : std::make_unique<SystemTrayStatus>();
+    QPointer<AppDelegate> weak(this);
+    m_statusItem->onAvailabilityChange = [weak] {
+        if (weak)
+            weak->trayAvailabilityDidChange();
+    };
+    trayAvailabilityDidChange();
+    buildStatusMenu();
+    m_statusItem->setMenu(m_statusMenu.get());
     refreshStatusIcon();
     refreshMenu();
+}
+
+void AppDelegate::buildStatusMenu()
+{
+    // Built once and changed in place: a tray's exported menu keeps every menu it was
+    // ever handed, so a new one per refresh would grow without end.
+    m_statusMenu = std::make_unique<QMenu>();
+    QMenu* m = m_statusMenu.get();
+    StatusMenuItems& items = m_statusMenuItems;
+    items.update = addItem(m, QString(), this, [this] { checkForUpdates(); });
+    items.updateSeparator = m->addSeparator();
+    items.toggle = addItem(m, QString(), this, [this] { toggleOverlay(); });
+    addItem(
+        m, QStringLiteral("撤销"), this, [this] { undo(); }, commandShortcut(Qt::Key_Z));
+    addItem(m, QStringLiteral("清空"), this, [this] { clear(); });
+    addItem(
+        m, QStringLiteral("笔变细"), this, [this] { makeBrushThinner(); },
+        commandShortcut(Qt::Key_BracketLeft));
+    addItem(
+        m, QStringLiteral("笔变粗"), this, [this] { makeBrushThicker(); },
+        commandShortcut(Qt::Key_BracketRight));
+    m->addSeparator();
+    addItem(m, QStringLiteral("鼠标穿透"), this, [this] { togglePointerMode(); });
+    addItem(m, QStringLiteral("区域截图"), this, [this] { snapshotRegion(); });
+    addItem(m, QStringLiteral("激光笔"), this, [this] { selectLaserPen(); });
+    m->addSeparator();
+    addItem(
+        m, QStringLiteral("设置…"), this, [this] { showMainWindow(); },
+        commandShortcut(Qt::Key_Comma));
+    items.check = addItem(m, QStringLiteral("检查更新…"), this, [this] { checkForUpdates(); });
+    items.version = m->addAction(QString());
+    items.version->setEnabled(false);
+    m->addSeparator();
+    addItem(
+        m, QStringLiteral("退出 Quillo"), this, [this] { quit(); }, commandShortcut(Qt::Key_Q));
 }
 
 void AppDelegate::refreshStatusIcon()
@@ -90,52 +144,43 @@ void AppDelegate::refreshStatusIcon()
                                  QStringLiteral(" 开始标注"));
 }
 
+namespace {
+
+// Changes an item only where it differs: every change is sent to the tray again.
+void setText(QAction* item, const QString& text)
+{
+    if (item->text() != text)
+        item->setText(text);
+}
+
+void setVisible(QAction* item, bool visible)
+{
+    if (item->isVisible() != visible)
+        item->setVisible(visible);
+}
+
+} // namespace
+
 void AppDelegate::refreshMenu()
 {
-    if (!m_statusItem)
+    if (!m_statusItem || !m_statusMenu)
         return;
 
-    auto menu = std::make_unique<QMenu>();
-    QMenu* m = menu.get();
-    if (const auto& version = m_model.availableUpdate()) {
-        addItem(m, QStringLiteral("更新到 ") + *version + QStringLiteral("…"), this,
-                [this] { checkForUpdates(); });
-        m->addSeparator();
-    }
-    addItem(
-        m, m_overlay ? QStringLiteral("结束标注") : QStringLiteral("开始标注"), this,
-        [this] { toggleOverlay(); }, hotKeySequence(m_model.config().hotKey));
-    addItem(
-        m, QStringLiteral("撤销"), this, [this] { undo(); }, commandShortcut(Qt::Key_Z));
-    addItem(m, QStringLiteral("清空"), this, [this] { clear(); });
-    addItem(
-        m, QStringLiteral("笔变细"), this, [this] { makeBrushThinner(); },
-        commandShortcut(Qt::Key_BracketLeft));
-    addItem(
-        m, QStringLiteral("笔变粗"), this, [this] { makeBrushThicker(); },
-        commandShortcut(Qt::Key_BracketRight));
-    m->addSeparator();
-    addItem(m, QStringLiteral("鼠标穿透"), this, [this] { togglePointerMode(); });
-    addItem(m, QStringLiteral("区域截图"), this, [this] { snapshotRegion(); });
-    addItem(m, QStringLiteral("激光笔"), this, [this] { selectLaserPen(); });
-    m->addSeparator();
-    addItem(
-        m, QStringLiteral("设置…"), this, [this] { showMainWindow(); },
-        commandShortcut(Qt::Key_Comma));
-    if (m_model.canCheckForUpdates)
-        addItem(m, QStringLiteral("检查更新…"), this, [this] { checkForUpdates(); });
-    QAction* version = m->addAction(QStringLiteral("版本 ") + UpdateController::currentVersion());
-    version->setEnabled(false);
-    m->addSeparator();
-    addItem(
-        m, QStringLiteral("退出 Quillo"), this, [this] { quit(); }, commandShortcut(Qt::Key_Q));
+    const StatusMenuItems& items = m_statusMenuItems;
+    const auto& version = m_model.availableUpdate();
+    setVisible(items.update, version.has_value());
+    setVisible(items.updateSeparator, version.has_value());
+    if (version)
+        setText(items.update, QStringLiteral("更新到 ") + *version + QStringLiteral("…"));
 
-    // The old menu may be the one whose item is being handled right now.
-    QMenu* previous = m_statusMenu.release();
-    m_statusMenu = std::move(menu);
-    m_statusItem->setMenu(m_statusMenu.get());
-    if (previous)
-        previous->deleteLater();
+    // The global hot key is shown as text in the shortcut column (after the tab), in the
+    // notation the rest of Quillo uses; a key sequence would be written by each tray host
+    // in its own way, and would make the combination a shortcut of the menu as well.
+    const QString title = m_overlay ? QStringLiteral("结束标注") : QStringLiteral("开始标注");
+    setText(items.toggle, title + u'\t' + m_model.config().hotKey.displayText());
+
+    setVisible(items.check, m_model.canCheckForUpdates);
+    setText(items.version, QStringLiteral("版本 ") + UpdateController::currentVersion());
 }
 
 std::unique_ptr<QMenuBar> AppDelegate::makeMainMenu()

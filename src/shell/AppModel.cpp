@@ -75,6 +75,20 @@ void AppModel::setDesktopNotice(const std::optional<QString>& notice)
     notify(&AppModel::desktopNoticeChanged);
 }
 
+void AppModel::setHasTray(bool hasTray)
+{
+    if (hasTray == m_hasTray)
+        return;
+    m_hasTray = hasTray;
+    notify(&AppModel::hasTrayChanged);
+}
+
+void AppModel::setUserNotice(const std::optional<QString>& notice)
+{
+    m_userNotice = notice;
+    notify(&AppModel::userNoticeChanged);
+}
+
 void AppModel::setLaunchAtLogin(bool on)
 {
     auto& service = platform::current().loginItems();

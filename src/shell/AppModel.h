@@ -49,9 +49,18 @@ public:
     // Re-reads the login-item status (when running from a bundle).
     void refreshLaunchAtLoginStatus();
 
+    // Whether the desktop shows Quillo's tray icon right now (a tray may come or go).
+    bool hasTray() const { return m_hasTray; }
+    void setHasTray(bool hasTray);
+
     // Tells the settings window what this desktop lacks (no tray, no global hot key).
     const std::optional<QString>& desktopNotice() const { return m_desktopNotice; }
     void setDesktopNotice(const std::optional<QString>& notice);
+
+    // The last problem the user was told of where no tray could show it; the settings
+    // window's notice line shows it until the window closes.
+    const std::optional<QString>& userNotice() const { return m_userNotice; }
+    void setUserNotice(const std::optional<QString>& notice);
 
     std::function<void(const AppConfig&)> configDidChange;
     std::function<void(bool)> recordingHotKeyDidChange;
@@ -69,6 +78,8 @@ Q_SIGNALS:
     void launchAtLoginStatusChanged();
     void launchAtLoginErrorChanged();
     void desktopNoticeChanged();
+    void hasTrayChanged();
+    void userNoticeChanged();
     // Any observable property changed; views that depend on several just listen here.
     void changed();
 
@@ -82,6 +93,8 @@ private:
     LoginItemStatus m_launchAtLoginStatus = LoginItemStatus::notRegistered;
     std::optional<QString> m_launchAtLoginError;
     std::optional<QString> m_desktopNotice;
+    bool m_hasTray = true;
+    std::optional<QString> m_userNotice;
     AppConfig m_config;
 };
 

@@ -1,6 +1,7 @@
 #include "QuilloApp.h"
 
 #include "AppDelegate.h"
+#include "ApplicationBus.h"
 #include "SingleInstance.h"
 
 #include <QApplication>
@@ -8,7 +9,10 @@
 #include <QTimer>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -16,10 +20,29 @@
 namespace quillo {
 
 namespace {
-std::unique_ptr<AppDelegate>& delegateSlot()
+
+// The one delegate. Not a static owner on purpose: exit handlers must never tear windows
+// down (see leaveAfterLostDisplay); run() deletes it on the way out through the event loop.
+AppDelegate* theDelegate = nullptr;
+
+// What run() holds while the event loop runs, for leaveAfterLostDisplay.
+std::unique_ptr<SingleInstance>* heldInstance = nullptr;
+bool inEventLoop = false;
+
+// exit() called from inside the event loop: Qt's xcb plugin does that when the X connection
+// breaks (the server died, the session ended). Running the process's exit handlers then
+// would destroy objects whose windows are on a display that is gone. Let go of the
+// single-instance claim, so the next start does not wait on it, and end with the status
+// exit() was given, without any further teardown.
+void leaveAfterLostDisplay(int status, void*)
 {
-    static std::unique_ptr<AppDelegate> delegate;
-    return delegate;
+    if (!inEventLoop)
+        return;
+    inEventLoop = false;
+    if (heldInstance)
+        heldInstance->reset();
+    std::fflush(nullptr);
+    std::_Exit(status);
 }
 
 int signalPipe[2] = {-1, -1};
@@ -51,39 +74,106 @@ std::unique_ptr<QSocketNotifier> quitOnTerminationSignals()
     return notifier;
 }
 
+void printLine(const QString& line)
+{
+    std::fputs((line + u'\n').toLocal8Bit().constData(), stderr);
+}
+
+// Quillo on the session bus, where there is one; it runs the same without.
+std::unique_ptr<ApplicationBus> makeApplicationBus(AppDelegate& appDelegate)
+{
+    auto bus = std::make_unique<ApplicationBus>();
+    bus->onActivate = [&appDelegate] {
+        appDelegate.applicationShouldHandleReopen();
+    };
+    bus->onAction = [&appDelegate](RemoteAction action) {
+        return appDelegate.perform(action);
+    };
+    bus->setDrawing(appDelegate.model().isDrawing());
+    ApplicationBus* published = bus.get();
+    QObject::connect(
+        &appDelegate.model(), &AppModel::isDrawingChanged, published,
+        [published, &appDelegate] { published->setDrawing(appDelegate.model().isDrawing()); });
+    if (!bus->publish())
+        return nullptr;
+    return bus;
+}
+
 } // namespace
 
 AppDelegate& QuilloApp::delegate()
 {
-    auto& slot = delegateSlot();
-    if (!slot)
-        slot = std::make_unique<AppDelegate>();
-    return *slot;
+    if (!theDelegate)
+        theDelegate = new AppDelegate();
+    return *theDelegate;
 }
 
-int QuilloApp::run(QApplication& app)
+int QuilloApp::run(QApplication& app, std::optional<RemoteAction> action)
 {
-    // A second start only asks the running Quillo for its window.
-    auto instance = SingleInstance::forCurrentUser();
-    if (instance->claim() == SingleInstance::Role::handedOff)
+    QString error;
+    auto instance = SingleInstance::forThisSession(&error);
+    if (!instance) {
+        printLine(QStringLiteral("Quillo 无法启动：") + error);
+        return 1;
+    }
+    const bool mayStart = !action || remoteActionStartsQuillo(*action);
+    const QByteArray request =
+        action ? remoteActionName(*action).toLatin1() : QByteArrayLiteral("reopen");
+    switch (instance->claim(request, mayStart)) {
+    case SingleInstance::Role::primary:
+        break;
+    case SingleInstance::Role::handedOff:
         return 0;
+    case SingleInstance::Role::notRunning:
+        printLine(QStringLiteral("Quillo 没有在运行。"));
+        return 1;
+    case SingleInstance::Role::refused:
+        printLine(QStringLiteral("正在运行的 Quillo 不认识这个请求（版本不同？）。"));
+        return 1;
+    case SingleInstance::Role::unreachable:
+        printLine(QStringLiteral("Quillo 已在运行，但没有应答。"));
+        return 1;
+    }
 
     const auto signals = quitOnTerminationSignals();
     AppDelegate& appDelegate = delegate();
-    instance->onReopen = [&appDelegate] {
-        appDelegate.applicationShouldHandleReopen();
+    appDelegate.setLaunchedForAction(action.has_value());
+    instance->onRequest = [&appDelegate](const QByteArray& line) {
+        if (line == "reopen") {
+            appDelegate.applicationShouldHandleReopen();
+            return true;
+        }
+        const auto requested = remoteActionFromName(QString::fromLatin1(line));
+        return requested && appDelegate.perform(*requested);
     };
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &appDelegate,
                      [&appDelegate] { appDelegate.applicationWillTerminate(); });
-    // Launching finishes once the event loop runs.
-    QTimer::singleShot(0, &appDelegate,
-                       [&appDelegate] { appDelegate.applicationDidFinishLaunching(); });
+    std::unique_ptr<ApplicationBus> bus;
+    // Launching finishes once the event loop runs; later starts are answered from then on.
+    QTimer::singleShot(0, &appDelegate, [&appDelegate, &instance, &bus, action] {
+        appDelegate.applicationDidFinishLaunching();
+        if (!instance->listen())
+            printLine(QStringLiteral("Quillo 无法打开 %1，之后的启动找不到它。")
+                          .arg(instance->socketPath()));
+        bus = makeApplicationBus(appDelegate);
+        if (action)
+            appDelegate.perform(*action);
+    });
 
+    // Registered now, so that it runs before the exit handlers of everything made so far.
+    static const bool leavesAfterLostDisplay = ::on_exit(leaveAfterLostDisplay, nullptr) == 0;
+    Q_UNUSED(leavesAfterLostDisplay);
+    heldInstance = &instance;
+    inEventLoop = true;
     app.exec();
+    inEventLoop = false;
+    heldInstance = nullptr;
 
-    instance.reset();
+    bus.reset();
     // Windows and the tray go while the application object still exists.
-    delegateSlot().reset();
+    delete std::exchange(theDelegate, nullptr);
+    // The lock goes last: a start that finds it free finds this one gone.
+    instance.reset();
     return 0;
 }
 

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "CommandLine.h"
+
+#include <optional>
+
 class QApplication;
 
 namespace quillo {
@@ -14,9 +18,10 @@ public:
     // The application's single delegate, made on first use.
     static AppDelegate& delegate();
 
-    // Hands the start to a running Quillo, or launches this one and runs the event loop.
-    // Needs the platform backend installed. Returns the exit status.
-    static int run(QApplication& app);
+    // Hands the start (or `action`) to the running Quillo of this session, or launches this
+    // one, carries out `action` and runs the event loop. Needs the platform backend
+    // installed. Returns the exit status.
+    static int run(QApplication& app, std::optional<RemoteAction> action = std::nullopt);
 };
 
 } // namespace quillo

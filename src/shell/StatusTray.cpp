@@ -1,33 +1,114 @@
 #include "StatusTray.h"
 
+#include "StatusTrayWatch.h"
+
 #include <QCursor>
+#include <QIconEngine>
 #include <QMenu>
+#include <QPainter>
 #include <QSystemTrayIcon>
 
 namespace quillo {
 
-SystemTrayStatus::SystemTrayStatus() : m_icon(std::make_unique<QSystemTrayIcon>())
+namespace {
+
+// Quillo's own pictures under the installed themed icon's name.
+class NamedIconEngine final : public QIconEngine {
+public:
+    NamedIconEngine(QString name, QIcon pixmaps)
+        : m_name(std::move(name)), m_pixmaps(std::move(pixmaps))
+    {
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        m_pixmaps.paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return m_pixmaps.pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
+                         qreal scale) override
+    {
+        return m_pixmaps.pixmap(size, scale, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return m_pixmaps.actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return m_pixmaps.availableSizes(mode, state);
+    }
+    QString iconName() override { return m_name; }
+    bool isNull() override { return m_pixmaps.isNull(); }
+    QString key() const override { return QStringLiteral("QuilloNamedIcon"); }
+    QIconEngine* clone() const override { return new NamedIconEngine(m_name, m_pixmaps); }
+
+private:
+    QString m_name;
+    QIcon m_pixmaps;
+};
+
+} // namespace
+
+QIcon namedTrayIcon(const QString& themeName, const QIcon& pixmaps)
 {
-    // A plain click opens the same menu, as the status item's click does.
-    QObject::connect(m_icon.get(), &QSystemTrayIcon::activated, m_icon.get(),
-                     [this](QSystemTrayIcon::ActivationReason reason) {
-                         if (reason == QSystemTrayIcon::Trigger && m_menu)
-                             m_menu->popup(QCursor::pos());
-                     });
+    if (pixmaps.isNull())
+        return {};
+    return QIcon(new NamedIconEngine(themeName, pixmaps));
+}
+
+SystemTrayStatus::SystemTrayStatus() : m_watch(std::make_unique<StatusTrayWatch>())
+{
+    m_watch->onChange = [this] {
+        trayPresenceChanged();
+    };
+    makeIconOnceATrayExists();
 }
 
 SystemTrayStatus::~SystemTrayStatus() = default;
 
 bool SystemTrayStatus::isAvailable() const
 {
-    return QSystemTrayIcon::isSystemTrayAvailable();
+    return m_watch->isTrayPresent();
+}
+
+void SystemTrayStatus::trayPresenceChanged()
+{
+    makeIconOnceATrayExists();
+    if (auto callback = onAvailabilityChange)
+        callback();
+}
+
+void SystemTrayStatus::makeIconOnceATrayExists()
+{
+    // Once made, the icon stays: Qt registers it again with a StatusNotifier watcher that
+    // comes back, and docks it again in a new XEmbed tray.
+    if (m_icon || !m_watch->isTrayPresent())
+        return;
+    m_icon = std::make_unique<QSystemTrayIcon>();
+    // A plain click opens the same menu, as the status item's click does.
+    QObject::connect(m_icon.get(), &QSystemTrayIcon::activated, m_icon.get(),
+                     [this](QSystemTrayIcon::ActivationReason reason) {
+                         if (reason == QSystemTrayIcon::Trigger && m_menu)
+                             m_menu->popup(QCursor::pos());
+                     });
+    m_icon->setIcon(m_image);
+    m_icon->setToolTip(m_toolTip);
+    m_icon->setContextMenu(m_menu);
+    if (!m_image.isNull())
+        m_icon->show();
 }
 
 void SystemTrayStatus::setSymbol(const QString& symbolName, const QIcon& icon)
 {
     m_symbolName = symbolName;
+    m_image = icon;
+    if (!m_icon)
+        return;
     m_icon->setIcon(icon);
-    // Shown even without a tray now: Qt adds the icon when a tray appears later.
     if (!icon.isNull())
         m_icon->show();
     else
@@ -36,18 +117,24 @@ void SystemTrayStatus::setSymbol(const QString& symbolName, const QIcon& icon)
 
 void SystemTrayStatus::setToolTip(const QString& text)
 {
-    m_icon->setToolTip(text);
-}
-
-QString SystemTrayStatus::toolTip() const
-{
-    return m_icon->toolTip();
+    m_toolTip = text;
+    if (m_icon && m_icon->toolTip() != text)
+        m_icon->setToolTip(text);
 }
 
 void SystemTrayStatus::setMenu(QMenu* menu)
 {
     m_menu = menu;
-    m_icon->setContextMenu(menu);
+    if (m_icon)
+        m_icon->setContextMenu(menu);
+}
+
+bool SystemTrayStatus::showMessage(const QString& title, const QString& message)
+{
+    if (!isAvailable() || !m_icon || !m_icon->isVisible() || !QSystemTrayIcon::supportsMessages())
+        return false;
+    m_icon->showMessage(title, message, QSystemTrayIcon::Warning, 10000);
+    return true;
 }
 
 } // namespace quillo

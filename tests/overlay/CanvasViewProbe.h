@@ -15,6 +15,7 @@ struct CanvasViewProbe {
     static QList<InkStroke>& redoStack(CanvasView& c) { return c.redoStack; }
     static std::optional<InkStroke>& currentStroke(CanvasView& c) { return c.currentStroke; }
     static const CanvasTool& tool(const CanvasView& c) { return c.tool; }
+    static const AppConfig& config(const CanvasView& c) { return c.config; }
     static const QList<ToolbarItem>& toolbarItems(CanvasView& c)
     {
         c.rebuildToolbarItems();
@@ -51,6 +52,10 @@ struct CanvasViewProbe {
 
     // Direct tool handling, as the event handlers call it.
     static void down(CanvasView& c, QPointF p, double pressure = 1) { c.mouseDown(p, pressure); }
+    static void downWith(CanvasView& c, QPointF p, Qt::KeyboardModifiers modifiers)
+    {
+        c.mouseDown(p, 1, modifiers);
+    }
     static void drag(CanvasView& c, QPointF p) { c.mouseDragged(p); }
     static void up(CanvasView& c, QPointF p) { c.mouseUp(p); }
     static void hover(CanvasView& c, QPointF p) { c.updateHoveredButton(p); }

@@ -43,16 +43,17 @@ void movePointer(CanvasFixture& f, QPointF p)
     f.fp.pointer.pos = f.canvas->mapToGlobal(p).toPoint();
 }
 
-// A laser press at (400, 400) and a drag to (400, 420) that turns into a scroll (-2
-// lines), with the primary button held as far as the display server knows.
+// A laser press at (400, 400) and a drag to (400, 450) that turns into a scroll (one
+// notch up, 2 points left over), with the primary button held as far as the display
+// server knows.
 void startScrollingDrag(CanvasFixture& f)
 {
     f.canvas->selectLaserPen();
     f.fp.pointer.primaryHeld = true;
     movePointer(f, {400, 400});
     Probe::down(*f.canvas, {400, 400});
-    movePointer(f, {400, 420});
-    Probe::drag(*f.canvas, {400, 420});
+    movePointer(f, {400, 450});
+    Probe::drag(*f.canvas, {400, 450});
 }
 
 } // namespace
@@ -67,14 +68,23 @@ private Q_SLOTS:
         QTest::addColumn<QPointF>("offset");
         QTest::addColumn<int>("mode");
         QTest::addColumn<QList<int>>("posted");
+        // The worked examples: (+3, +12) up scrolls, (+8, +12) draws, (+3, +4) waits.
         QTest::newRow("steep up becomes a scroll")
-            << QPointF(3, -12) << int(Mode::scrolling) << QList<int>{1};
-        QTest::newRow("steep down becomes a scroll")
-            << QPointF(-3, 15) << int(Mode::scrolling) << QList<int>{-2};
+            << QPointF(3, -12) << int(Mode::scrolling) << QList<int>{};
         QTest::newRow("too slanted becomes a trail")
             << QPointF(8, -12) << int(Mode::drawing) << QList<int>{};
         QTest::newRow("small move waits") << QPointF(3, -4) << int(Mode::undecided) << QList<int>{};
         QTest::newRow("sideways trail") << QPointF(6, 0) << int(Mode::drawing) << QList<int>{};
+        // A scroll's first step posts whatever whole notches it already holds.
+        QTest::newRow("long steep up scrolls a notch")
+            << QPointF(3, -60) << int(Mode::scrolling) << QList<int>{1};
+        QTest::newRow("long steep down scrolls two")
+            << QPointF(-3, 100) << int(Mode::scrolling) << QList<int>{-2};
+        // Mainly vertical but not yet past 10 points: not a trail, still undecided.
+        QTest::newRow("short vertical waits")
+            << QPointF(0, -9) << int(Mode::undecided) << QList<int>{};
+        QTest::newRow("short steep slant waits")
+            << QPointF(4, 8) << int(Mode::undecided) << QList<int>{};
     }
     void gestureDecision()
     {
@@ -104,17 +114,60 @@ private Q_SLOTS:
         }
     }
 
+    // A drag arrives a few points at a time, as a real mouse reports it: steps from the
+    // press point, in screen terms (negative y is up).
+    void gestureSteps_data()
+    {
+        QTest::addColumn<QList<QPointF>>("steps");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("trailPoints"); // of the stroke in progress; -1: dropped
+        QList<QPointF> slowDown, slowUp, slowSlant, jitter;
+        for (int i = 1; i <= 6; ++i) {
+            slowDown << QPointF(0, 2 * i);
+            slowUp << QPointF(0, -2 * i);
+            slowSlant << QPointF(2 * i, 2 * i);
+            jitter << QPointF(i % 2, 2 * i);
+        }
+        QTest::newRow("slow vertical steps down scroll") << slowDown << int(Mode::scrolling) << -1;
+        QTest::newRow("slow vertical steps up scroll") << slowUp << int(Mode::scrolling) << -1;
+        QTest::newRow("slow vertical steps with jitter scroll")
+            << jitter << int(Mode::scrolling) << -1;
+        // The first sample past 5 points that is not mainly vertical decides: (4, 4).
+        QTest::newRow("slow slanted steps draw") << slowSlant << int(Mode::drawing) << 6;
+        QTest::newRow("a vertical start that turns sideways draws")
+            << QList<QPointF>{{0, 2}, {0, 4}, {0, 6}, {0, 8}, {6, 8}, {12, 8}} << int(Mode::drawing)
+            << 3;
+        QTest::newRow("a vertical start that stops short stays undecided")
+            << QList<QPointF>{{0, 3}, {0, 6}, {1, 9}, {0, 10}} << int(Mode::undecided) << 1;
+    }
+    void gestureSteps()
+    {
+        QFETCH(QList<QPointF>, steps);
+        QFETCH(int, mode);
+        QFETCH(int, trailPoints);
+        CanvasFixture f;
+        f.canvas->selectLaserPen();
+        const QPointF s(400, 400);
+        Probe::down(*f.canvas, s);
+        for (const QPointF& step : steps)
+            Probe::drag(*f.canvas, s + step);
+        QCOMPARE(int(Probe::laserMode(*f.canvas)), mode);
+        const auto& stroke = Probe::currentStroke(*f.canvas);
+        QCOMPARE(stroke ? int(stroke->points.size()) : -1, trailPoints);
+        QVERIFY(f.fp.scroll.posted.empty()); // 12 points are not a notch yet
+    }
+
     void scrollingSteps()
     {
         CanvasFixture f;
         f.canvas->selectLaserPen();
         Probe::down(*f.canvas, {400, 400});
-        Probe::drag(*f.canvas, {400, 380}); // 20 up: scroll starts, +2 lines
-        Probe::drag(*f.canvas, {400, 379}); // 1 point: nothing, reference kept
-        Probe::drag(*f.canvas, {400, 377}); // 3 from the reference: < 7, nothing posted, moves it
-        Probe::drag(*f.canvas, {400, 371}); // 6 from the moved reference: nothing
-        Probe::drag(*f.canvas, {400, 450}); // 79 down: -11
-        QCOMPARE(f.fp.scroll.posted, (std::vector<std::pair<int, int>>{{2, 0}, {-11, 0}}));
+        Probe::drag(*f.canvas, {400, 340}); // 60 up: scroll starts, one notch, 12 left
+        Probe::drag(*f.canvas, {400, 339}); // 1 point: nothing, reference kept
+        Probe::drag(*f.canvas, {400, 337}); // 3 from the reference: 15 left, moves it
+        Probe::drag(*f.canvas, {400, 300}); // 37 more: 52, one notch, 4 left
+        Probe::drag(*f.canvas, {400, 500}); // 200 down: -196, four notches
+        QCOMPARE(f.fp.scroll.posted, (std::vector<std::pair<int, int>>{{1, 0}, {1, 0}, {-4, 0}}));
     }
 
     // Once a notch has gone to the window below, that window may hold the pointer and the
@@ -123,11 +176,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QList<int>>("pointerYs"); // one tracking tick each
         QTest::addColumn<QList<int>>("posted");
-        QTest::newRow("down in steps") << QList<int>{434, 441, 441} << QList<int>{-2, -2, -1};
-        QTest::newRow("back up") << QList<int>{427, 427, 400} << QList<int>{-2, -1, 3};
+        // After the start, 2 points down are left over.
+        QTest::newRow("down in steps") << QList<int>{498, 545, 545} << QList<int>{-1, -1, -1};
+        QTest::newRow("back up") << QList<int>{500, 402, 300} << QList<int>{-1, -1, 1, 3};
         QTest::newRow("small steps move the reference without posting")
-            << QList<int>{422, 425, 428} << QList<int>{-2};
-        QTest::newRow("a long jump clamps") << QList<int>{700} << QList<int>{-2, -12};
+            << QList<int>{470, 490} << QList<int>{-1};
+        QTest::newRow("a long jump clamps") << QList<int>{1450} << QList<int>{-1, -12};
     }
     void scrollFollowsThePointerWithoutMouseEvents()
     {
@@ -153,7 +207,7 @@ private Q_SLOTS:
         // Held without moving: mouse handling stays off however long it lasts.
         f.fp.time.advance(0.5);
         QVERIFY(f.fp.passthrough.ignoring);
-        QCOMPARE(verticalPosts(f), QList<int>{-2});
+        QCOMPARE(verticalPosts(f), QList<int>{-1});
 
         f.fp.pointer.primaryHeld = false;
         f.fp.time.advance(1.0 / 60);
@@ -172,7 +226,7 @@ private Q_SLOTS:
         movePointer(f, {400, 600});
         f.fp.time.advance(1);
         QCOMPARE(f.fp.pointer.queries, queries);
-        QCOMPARE(verticalPosts(f), QList<int>{-2});
+        QCOMPARE(verticalPosts(f), QList<int>{-1});
     }
 
     void trackedReleaseLeavesTheMouseUsable()
@@ -183,8 +237,8 @@ private Q_SLOTS:
         f.fp.pointer.primaryHeld = true;
         movePointer(f, {400, 400});
         sendMouse(f.canvas, QEvent::MouseButtonPress, {400, 400}, Qt::LeftButton, Qt::LeftButton);
-        movePointer(f, {400, 420});
-        sendMouse(f.canvas, QEvent::MouseMove, {400, 420}, Qt::NoButton, Qt::LeftButton);
+        movePointer(f, {400, 450});
+        sendMouse(f.canvas, QEvent::MouseMove, {400, 450}, Qt::NoButton, Qt::LeftButton);
         QCOMPARE(Probe::laserMode(*f.canvas), Mode::scrolling);
         f.fp.pointer.primaryHeld = false;
         f.fp.time.advance(0.1);
@@ -197,7 +251,7 @@ private Q_SLOTS:
         QCOMPARE(Probe::hovered(*f.canvas), std::optional<QString>(QStringLiteral("完成")));
         sendMouse(f.canvas, QEvent::MouseButtonRelease, {400, 430}, Qt::LeftButton, Qt::NoButton);
         QVERIFY(f.strokes().isEmpty());
-        QCOMPARE(verticalPosts(f), QList<int>{-2});
+        QCOMPARE(verticalPosts(f), QList<int>{-1});
     }
 
     void mouseEventsThatStillArriveAreNotPostedTwice()
@@ -206,12 +260,12 @@ private Q_SLOTS:
         // reads the same place.
         CanvasFixture f;
         startScrollingDrag(f);
-        movePointer(f, {400, 441});
-        Probe::drag(*f.canvas, {400, 441});
+        movePointer(f, {400, 500});
+        Probe::drag(*f.canvas, {400, 500});
         f.fp.time.advance(1.0 / 60);
         f.fp.time.advance(1.0 / 60);
-        QCOMPARE(verticalPosts(f), (QList<int>{-2, -3}));
-        Probe::up(*f.canvas, {400, 441});
+        QCOMPARE(verticalPosts(f), (QList<int>{-1, -1}));
+        Probe::up(*f.canvas, {400, 500});
         QCOMPARE(Probe::laserMode(*f.canvas), Mode::idle);
         QCOMPARE(f.fp.time.activeRepeatingTimerCount(), 0); // stopped at once, no tick needed
         f.fp.time.advance(0.06);
@@ -225,8 +279,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("injectorWorks");
         QTest::newRow("trail") << QPointF(440, 400) << true;
         QTest::newRow("still undecided") << QPointF(402, 403) << true;
-        QTest::newRow("scroll below one notch") << QPointF(400, 406.9) << true;
-        QTest::newRow("nothing could be posted") << QPointF(400, 440) << false;
+        QTest::newRow("scroll below one notch") << QPointF(400, 447.9) << true;
+        QTest::newRow("nothing could be posted") << QPointF(400, 460) << false;
     }
     void noPointerTrackingWithoutAPostedNotch()
     {
@@ -244,26 +298,49 @@ private Q_SLOTS:
         QCOMPARE(f.fp.pointer.queries, 0);
     }
 
-    void postScroll_data()
+    // One notch per 48 points, the rest carried to the next step, at most 12 per step.
+    void notchMapping_data()
     {
-        QTest::addColumn<double>("distance");
-        QTest::addColumn<QList<int>>("lines"); // positive: content scrolls down (button 5)
-        QTest::newRow("20 up") << 20.0 << QList<int>{2};
-        QTest::newRow("100 down clamps") << -100.0 << QList<int>{-12};
-        QTest::newRow("6.9 rounds to nothing") << 6.9 << QList<int>{};
-        QTest::newRow("7 down") << -7.0 << QList<int>{-1};
-        QTest::newRow("1000 up clamps") << 1000.0 << QList<int>{12};
+        QTest::addColumn<QList<double>>("distances"); // up positive, one step each
+        QTest::addColumn<QList<int>>("notches");      // positive: content scrolls down (button 5)
+        QTest::newRow("48 up is a notch") << QList<double>{48} << QList<int>{1};
+        QTest::newRow("47.9 is nothing yet") << QList<double>{47.9} << QList<int>{0};
+        QTest::newRow("100 down is two") << QList<double>{-100} << QList<int>{-2};
+        QTest::newRow("remainders add up")
+            << QList<double>{30, 30, 30, 6} << QList<int>{0, 1, 0, 1};
+        QTest::newRow("small steps add up")
+            << QList<double>{7, 7, 7, 7, 7, 7, 7} << QList<int>{0, 0, 0, 0, 0, 0, 1};
+        QTest::newRow("turning back uses up the remainder")
+            << QList<double>{40, -40, -47, -1} << QList<int>{0, 0, 0, -1};
+        QTest::newRow("1000 up clamps") << QList<double>{1000} << QList<int>{12};
+        QTest::newRow("1000 down clamps") << QList<double>{-1000} << QList<int>{-12};
+        QTest::newRow("a clamped step owes only the part notch")
+            << QList<double>{1000, 10} << QList<int>{12, 1};
     }
-    void postScroll()
+    void notchMapping()
     {
-        QFETCH(double, distance);
-        QFETCH(QList<int>, lines);
+        QFETCH(QList<double>, distances);
+        QFETCH(QList<int>, notches);
         CanvasFixture f;
-        Probe::postScroll(*f.canvas, distance);
-        QList<int> posted;
-        for (const auto& [v, h] : f.fp.scroll.posted)
-            posted.append(v);
-        QCOMPARE(posted, lines);
+        QList<int> expected;
+        for (qsizetype i = 0; i < distances.size(); ++i) {
+            Probe::postScroll(*f.canvas, distances[i]);
+            if (notches[i] != 0)
+                expected.append(notches[i]);
+            QCOMPARE(verticalPosts(f), expected);
+        }
+    }
+
+    void eachScrollingDragStartsAfresh()
+    {
+        // What one drag left over is not posted by the next.
+        CanvasFixture f;
+        f.canvas->selectLaserPen();
+        f.draw({{400, 400}, {400, 440}}); // 40 down: a scroll, no notch
+        f.draw({{400, 400}, {400, 420}, {400, 430}});
+        QVERIFY(f.fp.scroll.posted.empty());
+        f.draw({{400, 400}, {400, 448}});
+        QCOMPARE(verticalPosts(f), QList<int>{-1});
     }
 
     void trailStaysThenFades()

@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <limits>
 
 using namespace quillo;
 using Probe = CanvasViewProbe;
@@ -64,6 +65,21 @@ private:
         return settledEqualsScratch(what);
     }
 
+    bool drawShapeSampleBySample(Qt::KeyboardModifiers modifiers, const QList<QPointF>& points,
+                                 const char* what)
+    {
+        Probe::downWith(*m_canvas, points.first(), modifiers);
+        if (!settledEqualsScratch(what))
+            return false;
+        for (qsizetype i = 1; i < points.size(); ++i) {
+            Probe::drag(*m_canvas, points[i]);
+            if (!settledEqualsScratch(what))
+                return false;
+        }
+        Probe::up(*m_canvas, points.last());
+        return settledEqualsScratch(what);
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -89,6 +105,22 @@ private Q_SLOTS:
         }
         m_canvas->selectPen(2);
         QVERIFY(drawSampleBySample({{500, 500}}, "dot"));
+
+        // Figures previewed while dragging, opaque and translucent, over the ink; one that
+        // shrinks back while dragged and one dragged back to its press point (dropped).
+        const QList<QPointF> drag = {{600, 100}, {640, 130}, {700, 220}, {820, 260},
+                                     {760, 300}, {650, 180}, {900, 330}};
+        const Qt::KeyboardModifiers shift = Qt::ShiftModifier, ctrl = Qt::ControlModifier;
+        for (int pen : {1, 5}) {
+            m_canvas->selectPen(pen);
+            QVERIFY(drawShapeSampleBySample(shift, drag, "line"));
+            QVERIFY(drawShapeSampleBySample(ctrl, wave(QPointF(120, 90), 12, 30), "rectangle"));
+            QVERIFY(drawShapeSampleBySample(ctrl | shift, drag, "arrow"));
+        }
+        QTest::keyPress(m_canvas, Qt::Key_Tab);
+        QVERIFY(drawShapeSampleBySample({}, wave(QPointF(300, 300), 10, 25), "ellipse"));
+        QTest::keyRelease(m_canvas, Qt::Key_Tab);
+        QVERIFY(drawShapeSampleBySample(ctrl, {{500, 500}, {560, 560}, {500, 500}}, "dropped"));
 
         // A laser trail, then ink drawn over it while it still shows.
         m_canvas->selectLaserPen();
@@ -131,6 +163,8 @@ private Q_SLOTS:
         QVERIFY(settledEqualsScratch("undo"));
         m_canvas->undo();
         QVERIFY(settledEqualsScratch("undo again"));
+        m_canvas->redo();
+        QVERIFY(settledEqualsScratch("redo"));
 
         // Hide, draw unseen, show.
         m_canvas->setInkVisible(false);
@@ -148,6 +182,22 @@ private Q_SLOTS:
         m_canvas->undo();
         QVERIFY(settledEqualsScratch("laser undone"));
 
+        // Boards come, switch and go under the ink, with the laser and ink drawn on them.
+        m_canvas->toggleBoard(CanvasView::Board::white);
+        QVERIFY(settledEqualsScratch("white board"));
+        m_canvas->selectPen(5);
+        QVERIFY(drawSampleBySample(wave(QPointF(250, 450), 20), "ink on the board"));
+        QVERIFY(drawShapeSampleBySample(Qt::ControlModifier, wave(QPointF(600, 400), 6, 30),
+                                        "box on the board"));
+        m_canvas->selectLaserPen();
+        QVERIFY(drawSampleBySample(wave(QPointF(200, 500), 10, 10), "laser on the board"));
+        m_fp->time.advance(1.15);
+        QVERIFY(settledEqualsScratch("laser fading on the board"));
+        m_canvas->toggleBoard(CanvasView::Board::dark);
+        QVERIFY(settledEqualsScratch("dark board"));
+        m_canvas->undo();
+        QVERIFY(settledEqualsScratch("undo on the board"));
+
         // Snapshot selection, pointer mode, pressing a button, clearing.
         m_canvas->beginSnapshotSelection();
         Probe::down(*m_canvas, {400, 300});
@@ -162,6 +212,8 @@ private Q_SLOTS:
         QVERIFY(settledEqualsScratch("pointer mode"));
         m_canvas->togglePointerMode();
         QVERIFY(settledEqualsScratch("pointer mode off"));
+        m_canvas->toggleBoard(CanvasView::Board::dark);
+        QVERIFY(settledEqualsScratch("no board"));
         const QPointF clear = Probe::buttonRect(*m_canvas, QStringLiteral("4 清空")).center();
         Probe::down(*m_canvas, clear);
         QVERIFY(settledEqualsScratch("pressed"));
@@ -170,6 +222,61 @@ private Q_SLOTS:
         QVERIFY(Probe::strokes(*m_canvas).isEmpty());
         m_fp->time.advance(0.2);
         QVERIFY(settledEqualsScratch("flash over"));
+    }
+
+    void extremeSettingsDrawSanely_data()
+    {
+        QTest::addColumn<double>("width");
+        QTest::addColumn<double>("duration");
+        QTest::addColumn<bool>("visible"); // whether the strokes leave ink
+
+        const double huge = 1e308;
+        QTest::newRow("1e308") << huge << huge << true;
+        QTest::newRow("-1e308") << -huge << -huge << true;
+        QTest::newRow("1e-300") << 1e-300 << 1e-300 << true;
+        QTest::newRow("largest double") << std::numeric_limits<double>::max() << 0.0 << true;
+        QTest::newRow("negative zero") << -0.0 << -0.0 << true;
+    }
+    void extremeSettingsDrawSanely()
+    {
+        // Any number the settings file holds must draw: no NaN path, no rectangle that
+        // overflows (the sanitizer build stops on one), no endless trail or timer.
+        QFETCH(double, width);
+        QFETCH(double, duration);
+        QFETCH(bool, visible);
+        AppConfig config;
+        config.defaultPenWidth = width;
+        config.laserWidth = width;
+        config.laserDuration = duration;
+        delete m_canvas;
+        m_canvas = new CanvasView(QRectF(0, 0, 1100, 700), config);
+        m_screen = Probe::blankScreen(*m_canvas);
+        Probe::paint(*m_canvas, m_screen, QRegion(m_canvas->rect()));
+        Probe::takeRepaintRegion(*m_canvas);
+
+        const double painted = m_canvas->penPalette()[0].width;
+        QVERIFY2(painted >= 0 && painted <= 256, qPrintable(QString::number(painted)));
+        m_canvas->selectPen(0);
+        QVERIFY(drawSampleBySample(wave(QPointF(100, 300), 12), "ink"));
+        m_canvas->selectLaserPen();
+        QVERIFY(drawSampleBySample(wave(QPointF(100, 500), 12, 8), "laser"));
+        for (const InkStroke& stroke : std::as_const(Probe::strokes(*m_canvas))) {
+            QVERIFY(std::isfinite(stroke.pen.width) && stroke.pen.width <= 256);
+            const QRectF bounds = stroke.paintBounds();
+            QVERIFY(std::isfinite(bounds.width()) && bounds.width() < 1e5);
+        }
+        const QImage shown = Probe::paintFromScratch(*m_canvas);
+        QCOMPARE(qAlpha(shown.pixel(100, 300)) > 0, visible);
+        m_canvas->selectEraser();
+        Probe::erase(*m_canvas, {100, 300});
+        QVERIFY(settledEqualsScratch("erased"));
+        // The trail fades within the longest painted duration.
+        m_fp->time.advance(60 + 1);
+        for (const InkStroke& stroke : std::as_const(Probe::strokes(*m_canvas)))
+            QVERIFY(!stroke.isLaser());
+        QVERIFY(settledEqualsScratch("faded"));
+        // The record the canvas was given is untouched.
+        QCOMPARE(Probe::config(*m_canvas).laserWidth, width);
     }
 
     void manyStrokesThenUndoAll()

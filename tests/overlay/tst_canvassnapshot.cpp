@@ -3,8 +3,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 using namespace quillo;
 using Probe = CanvasViewProbe;
@@ -103,6 +106,10 @@ private Q_SLOTS:
     void saveWritesFileAndClipboard()
     {
         CanvasFixture f;
+        QStringList told;
+        f.canvas->onSnapshotNotSaved = [&told](const QString& message) {
+            told << message;
+        };
         place(f, {40, 30});
         const QPoint origin = f.canvas->mapToGlobal(QPoint(0, 0));
         Probe::saveSnapshot(*f.canvas, QRectF(10, 20, 120, 80));
@@ -118,6 +125,7 @@ private Q_SLOTS:
         QCOMPARE(written.size(), QSize(120, 80));
         QCOMPARE(written.pixelColor(5, 5), f.fp.capture.fillColor);
         QCOMPARE(f.fp.clipboardService.sizes, QList<QSize>{QSize(120, 80)});
+        QVERIFY(told.isEmpty());
         QVERIFY(f.host.isVisible());
         QCOMPARE(f.fp.stacking.raised.size(), size_t(1));
     }
@@ -149,21 +157,65 @@ private Q_SLOTS:
         QVERIFY(f.fp.clipboardService.images.isEmpty());
     }
 
-    void unwritableFolderKeepsTheClipboardCopy()
+    void unwritableFolderIsSaid_data()
     {
-        CanvasFixture f;
-        place(f, {0, 0});
-        // A file where the folder should be: the folder cannot be made.
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a file where the folder should be")
+            << QStringLiteral("file") << QStringLiteral("同名的文件");
+        QTest::newRow("a dangling link")
+            << QStringLiteral("dangling") << QStringLiteral("链接指向不存在的位置");
+        QTest::newRow("a link to a file")
+            << QStringLiteral("link-to-file") << QStringLiteral("同名的文件");
+        QTest::newRow("a read-only folder")
+            << QStringLiteral("read-only") << QStringLiteral("权限");
+    }
+    void unwritableFolderIsSaid()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, reason);
         const QString folder = snapshotFolder();
-        QDir().mkpath(QFileInfo(folder).path());
-        QFile blocker(folder);
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
+        const QString parent = QFileInfo(folder).path();
+        QDir().mkpath(parent);
+        const QString aFile = parent + QStringLiteral("/a-file");
+        QFile plain(aFile);
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        if (setup == QLatin1String("file")) {
+            QVERIFY(QFile::copy(aFile, folder));
+        } else if (setup == QLatin1String("dangling")) {
+            QVERIFY(QFile::link(parent + QStringLiteral("/nowhere"), folder));
+        } else if (setup == QLatin1String("link-to-file")) {
+            QVERIFY(QFile::link(aFile, folder));
+        } else {
+            if (::geteuid() == 0)
+                QSKIP("permissions do not hold for root");
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        }
+        const auto cleanUp = qScopeGuard([&] {
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            QFile::remove(folder);
+            QDir(folder).removeRecursively();
+            QFile::remove(aFile);
+        });
+
+        CanvasFixture f;
+        QStringList told;
+        f.canvas->onSnapshotNotSaved = [&told](const QString& message) {
+            told << message;
+        };
+        place(f, {0, 0});
         Probe::saveSnapshot(*f.canvas, QRectF(10, 10, 50, 50));
         f.fp.time.advance(0.2);
         QCOMPARE(f.fp.clipboardService.images.size(), 1);
         QVERIFY(f.host.isVisible());
-        QVERIFY(QFile::remove(folder));
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told[0].startsWith(QStringLiteral("截图没有保存到 ~/Pictures/Quillo：")),
+                 qPrintable(told[0]));
+        QVERIFY2(told[0].contains(reason), qPrintable(told[0]));
+        QVERIFY(told[0].endsWith(QStringLiteral("图片已复制到剪贴板。")));
+        QVERIFY(QDir(parent).entryList({QStringLiteral("*.png")}, QDir::Files).isEmpty());
     }
 
     void withoutWindowNothingHappens()

@@ -2,6 +2,7 @@
 #include "overlay/SystemColors.h"
 
 #include <QFontMetricsF>
+#include <QKeySequence>
 #include <QPainter>
 #include <QTest>
 
@@ -286,6 +287,11 @@ private Q_SLOTS:
                                  << "undo";
         QTest::newRow("Z alone") << int(Qt::Key_Z) << none << ""
                                  << "passed on";
+        QTest::newRow("Y alone") << int(Qt::Key_Y) << none << ""
+                                 << "passed on";
+        QTest::newRow("Ctrl+Shift+Z, nothing undone")
+            << int(Qt::Key_Z) << int(Qt::ControlModifier | Qt::ShiftModifier) << ""
+            << "nothing";
         QTest::newRow("Escape") << int(Qt::Key_Escape) << none << "完成"
                                 << "dismiss";
         QTest::newRow("Down") << int(Qt::Key_Down) << none << "↓"
@@ -444,6 +450,321 @@ private Q_SLOTS:
         QVERIFY(f.strokes().isEmpty());
         f.canvas->undo(); // nothing to undo: ignored
         QVERIFY(Probe::redoStack(*f.canvas).isEmpty());
+    }
+
+    // Steps, one letter each: d draws a new ink stroke, l a laser stroke, u undoes, r redoes
+    // with the key, c clears, e erases the stroke drawn first, E erases where nothing is.
+    void redoSequence_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QString>("redoKey");
+        QTest::addColumn<QList<int>>("strokes"); // which drawn strokes remain, in order
+        QTest::addColumn<int>("redoable");
+        QTest::newRow("undo, redo") << "dddur"
+                                    << "Ctrl+Shift+Z" << QList<int>{0, 1, 2} << 0;
+        QTest::newRow("Super+Shift+Z") << "dddur"
+                                       << "Super+Shift+Z" << QList<int>{0, 1, 2} << 0;
+        QTest::newRow("Ctrl+Y") << "dddur"
+                                << "Ctrl+Y" << QList<int>{0, 1, 2} << 0;
+        QTest::newRow("latest undone comes back first") << "ddduur"
+                                                        << "Ctrl+Y" << QList<int>{0, 1} << 1;
+        QTest::newRow("undo all, redo all") << "dddduuuurrrr"
+                                            << "Ctrl+Shift+Z" << QList<int>{0, 1, 2, 3} << 0;
+        QTest::newRow("redo past the stack is ignored") << "ddurrr"
+                                                        << "Ctrl+Y" << QList<int>{0, 1} << 0;
+        QTest::newRow("nothing undone") << "ddr"
+                                        << "Ctrl+Y" << QList<int>{0, 1} << 0;
+        QTest::newRow("a new stroke empties it") << "dduudr"
+                                                 << "Ctrl+Y" << QList<int>{2} << 0;
+        QTest::newRow("a laser stroke keeps it") << "ddulr"
+                                                 << "Ctrl+Y" << QList<int>{0, 2, 1} << 0;
+        QTest::newRow("clearing empties it") << "ddduucr"
+                                             << "Ctrl+Y" << QList<int>{} << 0;
+        QTest::newRow("erasing something empties it") << "ddduer"
+                                                      << "Ctrl+Y" << QList<int>{1} << 0;
+        QTest::newRow("erasing nothing keeps it") << "ddduEr"
+                                                  << "Ctrl+Y" << QList<int>{0, 1, 2} << 0;
+        QTest::newRow("undo after redo") << "ddurur"
+                                         << "Ctrl+Shift+Z" << QList<int>{0, 1} << 0;
+    }
+    void redoSequence()
+    {
+        QFETCH(QString, steps);
+        QFETCH(QString, redoKey);
+        QFETCH(QList<int>, strokes);
+        QFETCH(int, redoable);
+        CanvasFixture f;
+        const QKeyCombination combination =
+            QKeySequence(QString(redoKey).replace("Super", "Meta"))[0];
+        int drawn = 0;
+        // Stroke i is a dot at (40 + 60 i, 300): it is known by its point.
+        auto strokeAt = [](int i) {
+            return QPointF(40 + 60 * i, 300);
+        };
+        for (QChar step : steps) {
+            switch (step.unicode()) {
+            case 'd':
+                f.canvas->selectPen(1);
+                f.draw({strokeAt(drawn++)});
+                break;
+            case 'l':
+                f.canvas->selectLaserPen();
+                f.draw({strokeAt(drawn++)});
+                break;
+            case 'u':
+                f.canvas->undo();
+                break;
+            case 'r':
+                QTest::keyClick(f.canvas, combination.key(), combination.keyboardModifiers());
+                break;
+            case 'c':
+                f.canvas->clearInk();
+                break;
+            case 'e':
+                Probe::erase(*f.canvas, strokeAt(0));
+                break;
+            case 'E':
+                Probe::erase(*f.canvas, {1000, 700});
+                break;
+            }
+        }
+        QList<int> remaining;
+        for (const InkStroke& s : f.strokes())
+            remaining.append(static_cast<int>(std::lround((s.points.first().x() - 40) / 60)));
+        QCOMPARE(remaining, strokes);
+        QCOMPARE(Probe::redoStack(*f.canvas).size(), redoable);
+    }
+
+    void modifierDrag_data()
+    {
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("tab");
+        QTest::addColumn<int>("kind"); // -1: freehand ink
+        const int shift = Qt::ShiftModifier, ctrl = Qt::ControlModifier;
+        QTest::newRow("plain") << 0 << false << -1;
+        QTest::newRow("Shift: line") << shift << false << int(InkShape::Kind::line);
+        QTest::newRow("Ctrl: rectangle") << ctrl << false << int(InkShape::Kind::rectangle);
+        QTest::newRow("Ctrl+Shift: arrow") << (ctrl | shift) << false << int(InkShape::Kind::arrow);
+        QTest::newRow("Tab held: ellipse") << 0 << true << int(InkShape::Kind::ellipse);
+        QTest::newRow("Alt: freehand") << int(Qt::AltModifier) << false << -1;
+        QTest::newRow("Super: freehand") << int(Qt::MetaModifier) << false << -1;
+    }
+    void modifierDrag()
+    {
+        QFETCH(int, modifiers);
+        QFETCH(bool, tab);
+        QFETCH(int, kind);
+        KeyHost host;
+        host.resize(1200, 800);
+        platform::fake::FakePlatform fp;
+        auto* canvas = new CanvasView(QRectF(0, 0, 1200, 800), AppConfig{}, &host);
+        host.winId();
+        canvas->selectPen(4); // the translucent orange highlighter
+        if (tab)
+            QTest::keyPress(canvas, Qt::Key_Tab);
+        const auto mods = Qt::KeyboardModifiers(modifiers);
+        QTest::mousePress(canvas, Qt::LeftButton, mods, QPoint(100, 100));
+        QTest::mouseMove(canvas, QPoint(200, 160));
+        // The preview follows the pointer before the release.
+        const std::optional<InkStroke>& current = Probe::currentStroke(*canvas);
+        QVERIFY(current);
+        QCOMPARE(current->shape != nullptr, kind >= 0);
+        QTest::mouseMove(canvas, QPoint(300, 203));
+        QTest::mouseRelease(canvas, Qt::LeftButton, mods, QPoint(300, 203));
+        if (tab)
+            QTest::keyRelease(canvas, Qt::Key_Tab);
+        QVERIFY(host.keys.isEmpty()); // Tab is the canvas's key
+
+        QList<InkStroke>& strokes = Probe::strokes(*canvas);
+        QCOMPARE(strokes.size(), 1);
+        const InkStroke& s = strokes.first();
+        // The pen's colour, opacity and width, as freehand ink would have them.
+        const Pen pen = canvas->penPalette()[4];
+        QCOMPARE(s.pen.color, pen.color);
+        QCOMPARE(s.pen.alpha, pen.alpha);
+        QVERIFY(std::abs(s.pen.width - 0.9 * pen.width) < 1e-9);
+        QVERIFY(!s.isLaser());
+        if (kind < 0) {
+            QVERIFY(!s.shape);
+            QCOMPARE(s.points.size(), 3);
+            return;
+        }
+        QVERIFY(s.shape);
+        QCOMPARE(int(s.shape->kind), kind);
+        QCOMPARE(s.shape->from, QPointF(100, 100));
+        QCOMPARE(s.shape->to, QPointF(300, 203)); // far from any snapping direction
+        QCOMPARE(s.points, s.shape->samples(s.pen.width));
+    }
+
+    void shapeKindIsChosenAtThePress()
+    {
+        CanvasFixture f;
+        // Shift at the press only: a line to the release, though Ctrl is held there.
+        QTest::mousePress(f.canvas, Qt::LeftButton, Qt::ShiftModifier, QPoint(100, 100));
+        QTest::mouseMove(f.canvas, QPoint(150, 180));
+        QTest::mouseRelease(f.canvas, Qt::LeftButton, Qt::ControlModifier, QPoint(200, 300));
+        QCOMPARE(f.strokes().size(), 1);
+        QCOMPARE(f.strokes()[0].shape->kind, InkShape::Kind::line);
+        // The end is where the last drag sample was.
+        QCOMPARE(f.strokes()[0].shape->to, QPointF(150, 180));
+        // Nearly level: snapped to level, at the same length.
+        f.canvas->undo();
+        Probe::downWith(*f.canvas, {100, 100}, Qt::ShiftModifier);
+        Probe::drag(*f.canvas, {400, 106});
+        Probe::up(*f.canvas, {400, 106});
+        QCOMPARE(f.strokes()[0].shape->to, QPointF(100 + std::hypot(300.0, 6.0), 100));
+
+        // Shift pressed after the press: freehand.
+        QTest::mousePress(f.canvas, Qt::LeftButton, {}, QPoint(400, 100));
+        QTest::mouseMove(f.canvas, QPoint(450, 150));
+        QTest::mouseRelease(f.canvas, Qt::LeftButton, Qt::ShiftModifier, QPoint(450, 150));
+        QCOMPARE(f.strokes().size(), 2);
+        QVERIFY(!f.strokes()[1].shape);
+
+        // Tab let go: freehand again; a repeated release of a held Tab does not count.
+        QTest::keyPress(f.canvas, Qt::Key_Tab);
+        QKeyEvent repeated(QEvent::KeyRelease, Qt::Key_Tab, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(f.canvas, &repeated);
+        f.draw({{500, 500}, {560, 540}});
+        QCOMPARE(f.strokes().last().shape->kind, InkShape::Kind::ellipse);
+        QTest::keyRelease(f.canvas, Qt::Key_Tab);
+        f.draw({{500, 500}, {560, 540}});
+        QVERIFY(!f.strokes().last().shape);
+    }
+
+    void modifierClickLeavesNothing_data()
+    {
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Shift") << int(Qt::ShiftModifier);
+        QTest::newRow("Ctrl") << int(Qt::ControlModifier);
+        QTest::newRow("Ctrl+Shift") << int(Qt::ControlModifier | Qt::ShiftModifier);
+    }
+    void modifierClickLeavesNothing()
+    {
+        QFETCH(int, modifiers);
+        CanvasFixture f;
+        f.draw({{50, 50}, {60, 60}});
+        QTest::mouseClick(f.canvas, Qt::LeftButton, Qt::KeyboardModifiers(modifiers),
+                          QPoint(300, 300));
+        QCOMPARE(f.strokes().size(), 1);
+        QVERIFY(!Probe::currentStroke(*f.canvas));
+    }
+
+    void shapesEditLikeInk()
+    {
+        CanvasFixture f;
+        f.canvas->selectPen(1);
+        f.draw({{40, 40}, {80, 60}});
+        Probe::downWith(*f.canvas, {200, 200}, Qt::ControlModifier);
+        Probe::drag(*f.canvas, {400, 300});
+        Probe::up(*f.canvas, {400, 300});
+        QCOMPARE(f.strokes().size(), 2);
+        f.canvas->undo();
+        QCOMPARE(f.strokes().size(), 1);
+        f.canvas->redo();
+        QCOMPARE(f.strokes().last().shape->kind, InkShape::Kind::rectangle);
+        // The eraser finds the outline anywhere along it, never the empty inside.
+        Probe::erase(*f.canvas, {300, 250});
+        QCOMPARE(f.strokes().size(), 2);
+        Probe::erase(*f.canvas, {300, 214});
+        QCOMPARE(f.strokes().size(), 1);
+        f.canvas->undo();
+        QVERIFY(f.strokes().isEmpty());
+        f.canvas->redo();
+        QCOMPARE(f.strokes().size(), 1);
+        f.canvas->clearInk();
+        QVERIFY(f.strokes().isEmpty());
+    }
+
+    void boardKeys_data()
+    {
+        QTest::addColumn<QString>("keys"); // W, K; ^ before a key holds Ctrl
+        QTest::addColumn<int>("board");
+        QTest::addColumn<int>("handedOn");
+        const int none = int(CanvasView::Board::none), white = int(CanvasView::Board::white),
+                  dark = int(CanvasView::Board::dark);
+        QTest::newRow("W lays the white board") << "W" << white << 0;
+        QTest::newRow("W again takes it away") << "WW" << none << 0;
+        QTest::newRow("K lays the dark board") << "K" << dark << 0;
+        QTest::newRow("K after W switches") << "WK" << dark << 0;
+        QTest::newRow("W after K switches") << "KW" << white << 0;
+        QTest::newRow("K twice after W") << "WKK" << none << 0;
+        QTest::newRow("Ctrl+W is not ours") << "^W" << none << 1;
+        QTest::newRow("Ctrl+K is not ours") << "W^K" << white << 1;
+    }
+    void boardKeys()
+    {
+        QFETCH(QString, keys);
+        QFETCH(int, board);
+        QFETCH(int, handedOn);
+        platform::fake::FakePlatform fp;
+        KeyHost host;
+        host.resize(1200, 800);
+        auto* canvas = new CanvasView(QRectF(0, 0, 1200, 800), AppConfig{}, &host);
+        host.winId();
+        Probe::down(*canvas, {100, 100});
+        Probe::up(*canvas, {100, 100});
+        Qt::KeyboardModifiers modifiers;
+        for (QChar k : keys) {
+            if (k == '^') {
+                modifiers = Qt::ControlModifier;
+                continue;
+            }
+            QTest::keyClick(canvas, k == 'W' ? Qt::Key_W : Qt::Key_K, modifiers);
+            modifiers = {};
+        }
+        QCOMPARE(int(canvas->board()), board);
+        QCOMPARE(host.keys.count(Qt::Key_W) + host.keys.count(Qt::Key_K), handedOn);
+        QCOMPARE(Probe::strokes(*canvas).size(), 1); // the ink stays
+        QVERIFY(!Probe::flashed(*canvas));           // no toolbar button of its own
+    }
+
+    void boardUnderTheInk()
+    {
+        CanvasFixture f;
+        f.canvas->selectPen(1);
+        f.draw({{300, 300}, {500, 300}});
+        f.canvas->selectPen(4);
+        f.draw({{400, 200}, {400, 400}});
+        const QColor blue = f.canvas->penPalette()[1].color;
+        const QColor orange = f.canvas->penPalette()[4].color;
+        for (CanvasView::Board board : {CanvasView::Board::white, CanvasView::Board::dark}) {
+            f.canvas->toggleBoard(board);
+            const QColor under = CanvasView::boardColor(board);
+            QImage screen = Probe::blankScreen(*f.canvas);
+            Probe::paint(*f.canvas, screen, QRegion(f.canvas->rect()));
+            // The board everywhere, opaque, to the corners; the ink on it.
+            for (QPoint p : {QPoint(0, 0), QPoint(1199, 0), QPoint(0, 799), QPoint(1199, 799),
+                             QPoint(700, 600)})
+                QCOMPARE(screen.pixelColor(p), under);
+            QCOMPARE(screen.pixelColor(350, 300), blue);
+            QColor highlighted = orange;
+            highlighted.setAlphaF(0.45f);
+            QVERIFY(closeColor(screen.pixelColor(400, 250), over(highlighted, under)));
+            QVERIFY(closeColor(screen.pixelColor(400, 300), over(highlighted, blue)));
+            // The toolbar stays on top of it.
+            const QPointF button = Probe::buttonRect(*f.canvas, QStringLiteral("完成")).center();
+            QVERIFY(screen.pixelColor(button.toPoint()) != under);
+            QCOMPARE(screen, Probe::paintFromScratch(*f.canvas));
+
+            // Pointer mode shows the applications below; back from it, the board returns.
+            f.canvas->togglePointerMode();
+            Probe::paint(*f.canvas, screen, QRegion(f.canvas->rect()));
+            QCOMPARE(qAlpha(screen.pixel(700, 600)), 0);
+            QCOMPARE(screen.pixelColor(350, 300), blue);
+            f.canvas->togglePointerMode();
+            QCOMPARE(f.canvas->board(), board);
+            Probe::paint(*f.canvas, screen, QRegion(f.canvas->rect()));
+            QCOMPARE(screen.pixelColor(700, 600), under);
+        }
+        // Undo, erase and clear leave the board; hiding the ink too.
+        f.canvas->setInkVisible(false);
+        QImage hidden = Probe::blankScreen(*f.canvas);
+        Probe::paint(*f.canvas, hidden, QRegion(f.canvas->rect()));
+        QCOMPARE(hidden.pixelColor(350, 300), CanvasView::boardColor(CanvasView::Board::dark));
+        f.canvas->setInkVisible(true);
+        f.canvas->clearInk();
+        QCOMPARE(f.canvas->board(), CanvasView::Board::dark);
     }
 
     void eraserDistance_data()

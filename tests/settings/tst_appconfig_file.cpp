@@ -1,5 +1,6 @@
 #include "SettingsTestSupport.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +10,7 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 using quillo::AppConfig;
@@ -87,6 +89,10 @@ private Q_SLOTS:
     void saveThroughSymlink();
     void folderAtPathLeftAlone();
     void fifoAtPathGivesDefaults();
+    void oversizedFileIsNotRead_data();
+    void oversizedFileIsNotRead();
+    void saveFollowsLinksOnlyOntoRegularFiles_data();
+    void saveFollowsLinksOnlyOntoRegularFiles();
     void failedWriteKeepsOldFile();
     void readOnlyFolderKeepsOldFile();
     void unreadableFileGivesDefaults();
@@ -249,6 +255,125 @@ void TestAppConfigFile::fifoAtPathGivesDefaults()
     struct stat status {};
     QCOMPARE(::lstat(QFile::encodeName(configPath()).constData(), &status), 0);
     QVERIFY(S_ISFIFO(status.st_mode));
+}
+
+void TestAppConfigFile::oversizedFileIsNotRead_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("sparse"); // a hole instead of text: what a read would allocate
+    QTest::addColumn<bool>("read");
+
+    QTest::newRow("just under 1 MiB is read") << qint64(1024 * 1024) << false << true;
+    QTest::newRow("one byte over is not") << qint64(1024 * 1024 + 1) << false << false;
+    QTest::newRow("5 MB") << qint64(5'000'000) << false << false;
+    QTest::newRow("a 64 GiB hole") << (qint64(64) << 30) << true << false;
+}
+
+void TestAppConfigFile::oversizedFileIsNotRead()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, sparse);
+    QFETCH(bool, read);
+    // A valid record padded with spaces to the size.
+    const QByteArray record("{\"laserWidth\": 8}");
+    QVERIFY(writeFile(configPath(), record));
+    QFile file(configPath());
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    if (sparse) {
+        if (!file.resize(size))
+            QSKIP("the file system here has no room for a sparse file that size");
+    } else {
+        QVERIFY(file.seek(record.size()));
+        QCOMPARE(file.write(QByteArray(size - record.size(), ' ')), size - record.size());
+    }
+    file.close();
+    const QDateTime modified = QFileInfo(configPath()).lastModified();
+
+    QCOMPARE(AppConfig::load().laserWidth, read ? 8.0 : 4.0);
+    // Left as it was, like every file that gives the defaults.
+    QCOMPARE(QFileInfo(configPath()).size(), size);
+    QCOMPARE(QFileInfo(configPath()).lastModified(), modified);
+    QVERIFY(QFileInfo(configPath()).isFile() && !QFileInfo(configPath()).isSymLink());
+}
+
+void TestAppConfigFile::saveFollowsLinksOnlyOntoRegularFiles_data()
+{
+    QTest::addColumn<QString>("target"); // what config.json links to
+    QTest::addColumn<bool>("saved");
+
+    QTest::newRow("a character device") << QStringLiteral("device") << false;
+    QTest::newRow("a FIFO") << QStringLiteral("fifo") << false;
+    QTest::newRow("a folder") << QStringLiteral("folder") << false;
+    QTest::newRow("a loop of links") << QStringLiteral("loop") << false;
+    QTest::newRow("a link to a device") << QStringLiteral("link-to-device") << false;
+    QTest::newRow("a missing name in another user's folder")
+        << QStringLiteral("foreign-folder") << false;
+    QTest::newRow("a missing name in a folder of mine") << QStringLiteral("missing") << true;
+    QTest::newRow("a regular file through two links") << QStringLiteral("two-links") << true;
+}
+
+void TestAppConfigFile::saveFollowsLinksOnlyOntoRegularFiles()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, saved);
+    const QString here = m_home->path() + QStringLiteral("/targets");
+    QVERIFY(QDir().mkpath(here));
+    QVERIFY(QDir().mkpath(QFileInfo(configPath()).path()));
+    const QByteArray node = QFile::encodeName(here + QStringLiteral("/node"));
+    QString linkTo = here + QStringLiteral("/node");
+    struct stat before {};
+
+    if (target == QLatin1String("device") || target == QLatin1String("link-to-device")) {
+        // The same device as /dev/null, made in this test's own folder.
+        if (::mknod(node.constData(), S_IFCHR | 0600, makedev(1, 3)) != 0)
+            QSKIP("cannot make a device node here (needs root and a file system that allows "
+                  "nodes)");
+        if (target == QLatin1String("link-to-device")) {
+            linkTo = here + QStringLiteral("/hop");
+            QVERIFY(QFile::link(here + QStringLiteral("/node"), linkTo));
+        }
+    } else if (target == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(node.constData(), 0600), 0);
+    } else if (target == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(linkTo));
+    } else if (target == QLatin1String("loop")) {
+        QVERIFY(QFile::link(here + QStringLiteral("/other"), linkTo));
+        QVERIFY(QFile::link(linkTo, here + QStringLiteral("/other")));
+    } else if (target == QLatin1String("foreign-folder")) {
+        if (::geteuid() != 0)
+            QSKIP("giving a folder to another user needs root");
+        const QString foreign = here + QStringLiteral("/theirs");
+        QVERIFY(QDir().mkpath(foreign));
+        QCOMPARE(::chown(QFile::encodeName(foreign).constData(), 65534, 65534), 0);
+        linkTo = foreign + QStringLiteral("/config.json");
+    } else if (target == QLatin1String("missing")) {
+        linkTo = here + QStringLiteral("/config.json");
+    } else if (target == QLatin1String("two-links")) {
+        QVERIFY(writeFile(here + QStringLiteral("/real.json"), "{}"));
+        QVERIFY(QFile::link(QStringLiteral("real.json"), here + QStringLiteral("/hop")));
+        linkTo = here + QStringLiteral("/hop");
+    }
+    QVERIFY(QFile::link(linkTo, configPath()));
+    ::lstat(node.constData(), &before);
+
+    changedRecord().save();
+
+    QVERIFY(QFileInfo(configPath()).isSymLink()); // the link itself stays
+    struct stat after {};
+    ::lstat(node.constData(), &after);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(after.st_rdev, before.st_rdev);
+    QCOMPARE(after.st_ino, before.st_ino);
+    // No temporary file left beside anything.
+    for (const QString& folder : {here, QFileInfo(configPath()).path()}) {
+        for (const QString& name : QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries |
+                                                          QDir::System | QDir::Hidden))
+            QVERIFY2(!name.contains(QStringLiteral(".json.")), qPrintable(name));
+    }
+    if (saved)
+        QCOMPARE(AppConfig::load(), changedRecord());
+    else
+        QCOMPARE(AppConfig::load(), AppConfig());
 }
 
 void TestAppConfigFile::failedWriteKeepsOldFile()

@@ -41,6 +41,8 @@ private Q_SLOTS:
     void effectiveValuesAndDisplay();
     void menuKeyEquivalent_data();
     void menuKeyEquivalent();
+    void longKeyTextIsShownCutShort_data();
+    void longKeyTextIsShownCutShort();
 };
 
 void TestHotKey::defaults()
@@ -49,7 +51,7 @@ void TestHotKey::defaults()
     QCOMPARE(h.key, QStringLiteral("G"));
     QCOMPARE(h.modifierKeys, (QStringList{QStringLiteral("command"), QStringLiteral("shift")}));
     QCOMPARE(h.modifiersValue(), 0x0300u);
-    QCOMPARE(h.displayText(), QStringLiteral("⇧⌘G"));
+    QCOMPARE(h.displayText(), QStringLiteral("Shift+Super+G"));
 }
 
 void TestHotKey::modifiersValue_data()
@@ -83,17 +85,17 @@ void TestHotKey::modifierSymbols_data()
     QTest::addColumn<uint>("mask");
     QTest::addColumn<QString>("symbols");
 
-    QTest::newRow("all four") << 0x1B00u << QStringLiteral("⌃⌥⇧⌘");
-    QTest::newRow("shift command") << 0x0300u << QStringLiteral("⇧⌘");
-    QTest::newRow("control option command") << 0x1900u << QStringLiteral("⌃⌥⌘");
-    QTest::newRow("control") << 0x1000u << QStringLiteral("⌃");
-    QTest::newRow("option") << 0x0800u << QStringLiteral("⌥");
-    QTest::newRow("shift") << 0x0200u << QStringLiteral("⇧");
-    QTest::newRow("command") << 0x0100u << QStringLiteral("⌘");
+    QTest::newRow("all four") << 0x1B00u << QStringLiteral("Ctrl+Alt+Shift+Super+");
+    QTest::newRow("shift command") << 0x0300u << QStringLiteral("Shift+Super+");
+    QTest::newRow("control option command") << 0x1900u << QStringLiteral("Ctrl+Alt+Super+");
+    QTest::newRow("control") << 0x1000u << QStringLiteral("Ctrl+");
+    QTest::newRow("option") << 0x0800u << QStringLiteral("Alt+");
+    QTest::newRow("shift") << 0x0200u << QStringLiteral("Shift+");
+    QTest::newRow("command") << 0x0100u << QStringLiteral("Super+");
     QTest::newRow("none") << 0u << QString();
     QTest::newRow("low bit") << 0x0001u << QString();
     QTest::newRow("caps lock bit") << 0x0400u << QString();
-    QTest::newRow("every bit") << 0xFFFFFFFFu << QStringLiteral("⌃⌥⇧⌘");
+    QTest::newRow("every bit") << 0xFFFFFFFFu << QStringLiteral("Ctrl+Alt+Shift+Super+");
 }
 
 void TestHotKey::modifierSymbols()
@@ -169,22 +171,23 @@ void TestHotKey::effectiveValuesAndDisplay_data()
     QTest::addColumn<QString>("display");
 
     QTest::newRow("default") << "G" << QStringList{"command", "shift"} << 5u << 0x0300u
-                             << QStringLiteral("⇧⌘G");
-    QTest::newRow("lower-case key")
-        << "g" << QStringList{"command", "shift"} << 5u << 0x0300u << QStringLiteral("⇧⌘G");
+                             << QStringLiteral("Shift+Super+G");
+    QTest::newRow("lower-case key") << "g" << QStringList{"command", "shift"} << 5u << 0x0300u
+                                    << QStringLiteral("Shift+Super+G");
     QTest::newRow("unknown modifier only")
-        << "K" << QStringList{"hyper"} << 40u << 0x0300u << QStringLiteral("⇧⌘K");
+        << "K" << QStringList{"hyper"} << 40u << 0x0300u << QStringLiteral("Shift+Super+K");
     QTest::newRow("no modifiers") << "5" << QStringList{} << 23u << 0x0300u
-                                  << QStringLiteral("⇧⌘5");
+                                  << QStringLiteral("Shift+Super+5");
     QTest::newRow("unknown key word")
-        << "space" << QStringList{"ctrl"} << 5u << 0x1000u << QStringLiteral("⌃SPACE");
-    QTest::newRow("empty key") << "" << QStringList{"alt"} << 5u << 0x0800u << QStringLiteral("⌥");
+        << "space" << QStringList{"ctrl"} << 5u << 0x1000u << QStringLiteral("Ctrl+SPACE");
+    QTest::newRow("empty key") << "" << QStringList{"alt"} << 5u << 0x0800u
+                               << QStringLiteral("Alt+");
     QTest::newRow("function key") << "f5" << QStringList{"Alt", "ctrl"} << 96u << 0x1800u
-                                  << QStringLiteral("⌃⌥F5");
+                                  << QStringLiteral("Ctrl+Alt+F5");
     QTest::newRow("all modifiers") << "0" << QStringList{"shift", "cmd", "option", "control"} << 29u
-                                   << 0x1B00u << QStringLiteral("⌃⌥⇧⌘0");
+                                   << 0x1B00u << QStringLiteral("Ctrl+Alt+Shift+Super+0");
     QTest::newRow("padded key") << " G" << QStringList{"shift"} << 5u << 0x0200u
-                                << QStringLiteral("⇧ G");
+                                << QStringLiteral("Shift+ G");
 }
 
 void TestHotKey::effectiveValuesAndDisplay()
@@ -265,6 +268,29 @@ void TestHotKey::menuKeyEquivalent()
     QFETCH(QString, key);
     QFETCH(QString, equivalent);
     QCOMPARE(hotKey(key, {}).menuKeyEquivalent(), equivalent);
+}
+
+void TestHotKey::longKeyTextIsShownCutShort_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("16 characters stay")
+        << QStringLiteral("abcdefghijklmnop") << QStringLiteral("ABCDEFGHIJKLMNOP");
+    QTest::newRow("17 are cut") << QStringLiteral("abcdefghijklmnopq")
+                                << QStringLiteral("ABCDEFGHIJKLMNO…");
+    QTest::newRow("300,000") << QString(300'000, u'x') << QString(15, u'X') + QStringLiteral("…");
+}
+
+void TestHotKey::longKeyTextIsShownCutShort()
+{
+    // Every label, menu item and tooltip shows this text: none may have to lay out a stored
+    // text of any length.
+    QFETCH(QString, key);
+    QFETCH(QString, shown);
+    const HotKey h = hotKey(key, {QStringLiteral("shift")});
+    QCOMPARE(h.displayText(), HotKey::modifierSymbols(HotKey::shiftMask) + shown);
+    QCOMPARE(h.key, key); // the record keeps what it read
 }
 
 QTEST_GUILESS_MAIN(TestHotKey)

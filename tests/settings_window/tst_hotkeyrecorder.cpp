@@ -19,7 +19,7 @@ Q_DECLARE_METATYPE(Qt::KeyboardModifiers)
 
 namespace {
 const QString unsupportedKey = QStringLiteral("只支持字母、数字和 F1–F12");
-const QString missingModifier = QStringLiteral("请同时按住 ⌘、⌥ 或 ⌃");
+const QString missingModifier = QStringLiteral("请同时按住 Super、Alt 或 Ctrl");
 const QString prompt = QStringLiteral("请按下新的快捷键");
 } // namespace
 
@@ -77,35 +77,35 @@ private Q_SLOTS:
         QTest::addColumn<bool>("stillRecording");
 
         const QStringList none;
-        QTest::newRow("⌘⇧A") << xkey::a << int(Qt::Key_A) << (Qt::MetaModifier | Qt::ShiftModifier)
-                             << "A" << QStringList{"command", "shift"} << QString() << false;
-        QTest::newRow("⌃⌥⇧⌘F5") << xkey::f5 << int(Qt::Key_F5)
-                                << (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier |
-                                    Qt::MetaModifier)
-                                << "F5" << QStringList{"command", "shift", "option", "control"}
-                                << QString() << false;
-        QTest::newRow("⌥1") << xkey::digit1 << int(Qt::Key_1)
-                            << Qt::KeyboardModifiers(Qt::AltModifier) << "1"
-                            << QStringList{"option"} << QString() << false;
+        QTest::newRow("Shift+Super+A")
+            << xkey::a << int(Qt::Key_A) << (Qt::MetaModifier | Qt::ShiftModifier) << "A"
+            << QStringList{"command", "shift"} << QString() << false;
+        QTest::newRow("Ctrl+Alt+Shift+Super+F5")
+            << xkey::f5 << int(Qt::Key_F5)
+            << (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier | Qt::MetaModifier)
+            << "F5" << QStringList{"command", "shift", "option", "control"} << QString() << false;
+        QTest::newRow("Alt+1") << xkey::digit1 << int(Qt::Key_1)
+                               << Qt::KeyboardModifiers(Qt::AltModifier) << "1"
+                               << QStringList{"option"} << QString() << false;
         // The key at the A position is recorded as "A" whatever the layout types there.
-        QTest::newRow("⌃ at the A position on AZERTY")
+        QTest::newRow("Ctrl at the A position on AZERTY")
             << xkey::a << int(Qt::Key_Q) << Qt::KeyboardModifiers(Qt::ControlModifier) << "A"
             << QStringList{"control"} << QString() << false;
-        QTest::newRow("⇧A alone") << xkey::a << int(Qt::Key_A)
-                                  << Qt::KeyboardModifiers(Qt::ShiftModifier) << QString() << none
-                                  << missingModifier << true;
+        QTest::newRow("Shift+A alone")
+            << xkey::a << int(Qt::Key_A) << Qt::KeyboardModifiers(Qt::ShiftModifier) << QString()
+            << none << missingModifier << true;
         QTest::newRow("A without modifiers") << xkey::a << int(Qt::Key_A) << Qt::KeyboardModifiers()
                                              << QString() << none << missingModifier << true;
-        QTest::newRow("⌘Space") << xkey::space << int(Qt::Key_Space)
-                                << Qt::KeyboardModifiers(Qt::MetaModifier) << QString() << none
-                                << unsupportedKey << true;
-        QTest::newRow("⌘Tab") << xkey::tab << int(Qt::Key_Tab)
-                              << Qt::KeyboardModifiers(Qt::MetaModifier) << QString() << none
-                              << unsupportedKey << true;
+        QTest::newRow("Super+Space")
+            << xkey::space << int(Qt::Key_Space) << Qt::KeyboardModifiers(Qt::MetaModifier)
+            << QString() << none << unsupportedKey << true;
+        QTest::newRow("Super+Tab")
+            << xkey::tab << int(Qt::Key_Tab) << Qt::KeyboardModifiers(Qt::MetaModifier) << QString()
+            << none << unsupportedKey << true;
         QTest::newRow("Esc alone cancels")
             << xkey::escape << int(Qt::Key_Escape) << Qt::KeyboardModifiers() << QString() << none
             << QString() << false;
-        QTest::newRow("⌘Esc is judged as a key")
+        QTest::newRow("Super+Esc is judged as a key")
             << xkey::escape << int(Qt::Key_Escape) << Qt::KeyboardModifiers(Qt::MetaModifier)
             << QString() << none << unsupportedKey << true;
         QTest::newRow("unknown position")
@@ -172,11 +172,11 @@ private Q_SLOTS:
         QCOMPARE(view()->displayedText(), prompt);
         // X reports a modifier key's press with the state from before it.
         pressKey(m_window.get(), xkey::leftSuper, Qt::Key_Super_L, Qt::NoModifier);
-        QCOMPARE(view()->displayedText(), QStringLiteral("⌘ …"));
+        QCOMPARE(view()->displayedText(), QStringLiteral("Super+ …"));
         pressKey(m_window.get(), xkey::leftAlt, Qt::Key_Alt, Qt::MetaModifier);
-        QCOMPARE(view()->displayedText(), QStringLiteral("⌥⌘ …"));
+        QCOMPARE(view()->displayedText(), QStringLiteral("Alt+Super+ …"));
         releaseKey(m_window.get(), xkey::leftAlt, Qt::Key_Alt, Qt::MetaModifier | Qt::AltModifier);
-        QCOMPARE(view()->displayedText(), QStringLiteral("⌘ …"));
+        QCOMPARE(view()->displayedText(), QStringLiteral("Super+ …"));
         releaseKey(m_window.get(), xkey::leftSuper, Qt::Key_Super_L, Qt::MetaModifier);
         QCOMPARE(view()->displayedText(), prompt);
         QVERIFY(view()->isRecording());
@@ -214,7 +214,47 @@ private Q_SLOTS:
         pressKey(m_window.get(), xkey::a, Qt::Key_A, Qt::ShiftModifier);
         pressKey(m_window.get(), xkey::leftControl, Qt::Key_Control, Qt::ShiftModifier);
         QCOMPARE(view()->message(), std::nullopt);
-        QCOMPARE(view()->displayedText(), QStringLiteral("⌃⇧ …"));
+        QCOMPARE(view()->displayedText(), QStringLiteral("Ctrl+Shift+ …"));
+    }
+
+    void releasingModifiersKeepsTheMessage_data()
+    {
+        QTest::addColumn<quint32>("modifierKey");
+        QTest::addColumn<int>("qtModifierKey");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifier");
+        QTest::addColumn<quint32>("key");
+        QTest::addColumn<int>("qtKey");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("Shift+A") << quint32(xkey::leftShift) << int(Qt::Key_Shift)
+                                 << Qt::KeyboardModifiers(Qt::ShiftModifier) << quint32(xkey::a)
+                                 << int(Qt::Key_A) << missingModifier;
+        QTest::newRow("Super+Space")
+            << quint32(xkey::leftSuper) << int(Qt::Key_Super_L)
+            << Qt::KeyboardModifiers(Qt::MetaModifier) << quint32(xkey::space) << int(Qt::Key_Space)
+            << unsupportedKey;
+    }
+
+    void releasingModifiersKeepsTheMessage()
+    {
+        QFETCH(quint32, modifierKey);
+        QFETCH(int, qtModifierKey);
+        QFETCH(Qt::KeyboardModifiers, modifier);
+        QFETCH(quint32, key);
+        QFETCH(int, qtKey);
+        QFETCH(QString, message);
+        startRecording();
+        // A normal press and release, as a hand does it.
+        pressKey(m_window.get(), modifierKey, qtModifierKey, Qt::NoModifier);
+        pressKey(m_window.get(), key, qtKey, modifier);
+        QCOMPARE(view()->displayedText(), message);
+        releaseKey(m_window.get(), key, qtKey, modifier);
+        releaseKey(m_window.get(), modifierKey, qtModifierKey, modifier);
+        QCOMPARE(view()->displayedText(), message);
+        m_fp.time.advance(1.5);
+        QCOMPARE(view()->displayedText(), message);
+        m_fp.time.advance(0.2);
+        QCOMPARE(view()->displayedText(), prompt);
+        QVERIFY(view()->isRecording());
     }
 
     void clickTogglesRecording()
@@ -264,10 +304,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QStringList>("modifiers");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("default") << "G" << QStringList{"command", "shift"} << "⇧⌘G";
-        QTest::newRow("no modifiers: ⇧⌘") << "k" << QStringList{} << "⇧⌘K";
+        QTest::newRow("default") << "G" << QStringList{"command", "shift"} << "Shift+Super+G";
+        QTest::newRow("no modifiers: Shift+Super+") << "k" << QStringList{} << "Shift+Super+K";
         QTest::newRow("symbol order")
-            << "F5" << QStringList{"command", "control", "option"} << "⌃⌥⌘F5";
+            << "F5" << QStringList{"command", "control", "option"} << "Ctrl+Alt+Super+F5";
     }
 
     void showsAndAnnouncesTheHotKey()

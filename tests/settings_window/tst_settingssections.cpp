@@ -6,6 +6,8 @@
 #include "settings_window/AboutSection.h"
 #include "settings_window/CursorStyleSection.h"
 #include "settings_window/CursorStyleTile.h"
+#include "settings_window/ErrorRow.h"
+#include "settings_window/FormStyle.h"
 #include "settings_window/GeneralSection.h"
 #include "settings_window/KeyCap.h"
 #include "settings_window/MainView.h"
@@ -79,11 +81,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QStringList>("modifiers");
         QTest::addColumn<QString>("hotKeyText");
-        QTest::newRow("default") << "G" << QStringList{"command", "shift"} << "⇧⌘G";
-        QTest::newRow("empty modifier list") << "G" << QStringList{} << "⇧⌘G";
-        QTest::newRow("lower-case key") << "g" << QStringList{"control"} << "⌃G";
+        QTest::newRow("default") << "G" << QStringList{"command", "shift"} << "Shift+Super+G";
+        QTest::newRow("empty modifier list") << "G" << QStringList{} << "Shift+Super+G";
+        QTest::newRow("lower-case key") << "g" << QStringList{"control"} << "Ctrl+G";
         QTest::newRow("symbol order")
-            << "F5" << QStringList{"command", "shift", "option", "control"} << "⌃⌥⇧⌘F5";
+            << "F5" << QStringList{"command", "shift", "option", "control"}
+            << "Ctrl+Alt+Shift+Super+F5";
     }
 
     void reminderShowsTheHotKey()
@@ -103,6 +106,40 @@ private Q_SLOTS:
         QCOMPARE(reminder->semiboldRuns(), QStringList{hotKeyText});
     }
 
+    void reminderWithoutATraySaysWhereQuilloIs()
+    {
+        ReminderText* reminder = m_view->statusHeader()->reminder();
+        m_model->setHasTray(false);
+        const QString text = reminder->plainText();
+        QCOMPARE(text, QStringLiteral("关掉这个窗口后，Quillo 仍会在任务栏里运行。随时按 "
+                                      "Shift+Super+G 开始标注，按 Esc 结束。"));
+        QVERIFY(!text.contains(QStringLiteral("系统托盘")));
+        QCOMPARE(reminder->semiboldRuns(), QStringList{QStringLiteral("Shift+Super+G")});
+        m_model->setHasTray(true);
+        QVERIFY(reminder->plainText().contains(QStringLiteral("系统托盘")));
+    }
+
+    void inlineTrayIconReadsAsABadge()
+    {
+        // At 11 pixels: a solid disc with the pen cut out, not a ring with a slash. The
+        // centre of a ring is empty; here the disc around the pen is ink, and the pen
+        // itself (through the centre) is cut out.
+        const QImage icon = form::inlineTrayIcon(11, 1, Qt::black).toImage();
+        QCOMPARE(icon.size(), QSize(11, 11));
+        const auto alphaAt = [&](int x, int y) {
+            return qAlpha(icon.pixel(x, y));
+        };
+        QVERIFY(alphaAt(5, 5) < 80);  // the pen's body
+        QVERIFY(alphaAt(2, 2) > 200); // the disc beside the pen, top left
+        QVERIFY(alphaAt(8, 8) > 200); // and bottom right
+        QVERIFY(alphaAt(0, 0) < 40);  // round, not square
+        int inked = 0;
+        for (int y = 0; y < 11; ++y)
+            for (int x = 0; x < 11; ++x)
+                inked += alphaAt(x, y) > 128;
+        QVERIFY2(inked > 50 && inked < 100, qPrintable(QString::number(inked)));
+    }
+
     void reminderWrapsWithoutTruncation()
     {
         ReminderText* reminder = m_view->statusHeader()->reminder();
@@ -112,6 +149,22 @@ private Q_SLOTS:
         m_view->resize(520, 420);
         QCoreApplication::processEvents();
         QVERIFY(reminder->height() >= reminder->heightForWidth(reminder->width()));
+    }
+
+    void hugeKeyTextOpensTheWindow()
+    {
+        // A settings file may hold a key text of any length; the window still comes up, laid
+        // out once, and shows the key cut short.
+        AppConfig config;
+        config.hotKey.key = QString(300'000, u'k');
+        makeView(config);
+        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+        m_view->resize(520, 420);
+        QCoreApplication::processEvents();
+        ReminderText* reminder = m_view->statusHeader()->reminder();
+        QVERIFY(reminder->plainText().size() < 200);
+        QVERIFY(reminder->semiboldRuns().constFirst().endsWith(QChar(0x2026)));
+        QCOMPARE(m_model->config().hotKey.key.size(), 300'000);
     }
 
     void headerFollowsDrawing()
@@ -145,6 +198,16 @@ private Q_SLOTS:
         QCOMPARE(header->noticeText()->text(), QStringLiteral("没有系统托盘"));
         m_model->setDesktopNotice(std::nullopt);
         QVERIFY(!shown(header->noticeRow()));
+
+        // A problem Quillo tells of has a line of its own, in red, beside the desktop's.
+        QVERIFY(!shown(header->problemRow()));
+        m_model->setUserNotice(QStringLiteral("截图没有保存"));
+        QVERIFY(shown(header->problemRow()));
+        QCOMPARE(header->problemRow()->text()->text(), QStringLiteral("截图没有保存"));
+        QCOMPARE(header->problemRow()->text()->palette().color(QPalette::WindowText),
+                 colors::systemRed());
+        m_model->setUserNotice(std::nullopt);
+        QVERIFY(!shown(header->problemRow()));
     }
 
     void errorRowsAppearAndGo()
@@ -154,9 +217,9 @@ private Q_SLOTS:
         QVERIFY(!shown(shortcuts->errorRow()));
         QVERIFY(!shown(general->loginErrorRow()));
 
-        m_model->setHotKeyError(QStringLiteral("快捷键 ⇧⌘G 已被占用"));
+        m_model->setHotKeyError(QStringLiteral("快捷键 Shift+Super+G 已被占用"));
         QVERIFY(shown(shortcuts->errorRow()));
-        QCOMPARE(shortcuts->errorText()->text(), QStringLiteral("快捷键 ⇧⌘G 已被占用"));
+        QCOMPARE(shortcuts->errorText()->text(), QStringLiteral("快捷键 Shift+Super+G 已被占用"));
         QCOMPARE(shortcuts->errorText()->palette().color(QPalette::WindowText),
                  colors::systemRed());
         // Between the recorder row and the key list.

@@ -1,12 +1,17 @@
 #include "overlay/CanvasView.h"
 #include "overlay/OverlayWindowController.h"
 #include "platform/fake/FakePlatform.h"
+#include "settings_window/ErrorRow.h"
+#include "settings_window/MainView.h"
 #include "settings_window/MainWindowController.h"
+#include "settings_window/StatusHeader.h"
 #include "shell/AppDelegate.h"
+#include "shell/UserNotice.h"
 #include "updates/UpdateController.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
@@ -39,25 +44,34 @@ public:
     QString symbolName() const override { return symbol; }
     QString toolTip() const override { return tip; }
     QMenu* menu() const override { return currentMenu; }
+    bool showMessage(const QString& title, const QString& text) override
+    {
+        messages << title + QStringLiteral(": ") + text;
+        return showsMessages;
+    }
 
     bool available = true;
+    bool showsMessages = true;
+    QStringList messages;
     QString symbol;
     QIcon icon;
     QString tip;
     QPointer<QMenu> currentMenu;
 };
 
-// One line per item: the title, the shortcut in brackets, "(off)" when disabled; "-" for a
-// separator.
+// One line per shown item: the title, the shortcut in brackets, "(off)" when disabled; "-"
+// for a separator. The text in the shortcut column (after a tab) is written as "\t".
 QStringList describe(const QMenu* menu)
 {
     QStringList lines;
     for (const QAction* action : menu->actions()) {
+        if (!action->isVisible())
+            continue;
         if (action->isSeparator()) {
             lines << QStringLiteral("-");
             continue;
         }
-        QString line = action->text();
+        QString line = action->text().replace(u'\t', QStringLiteral("\\t"));
         if (!action->shortcut().isEmpty())
             line += QStringLiteral(" [") + action->shortcut().toString() + u']';
         if (!action->isEnabled())
@@ -67,10 +81,11 @@ QStringList describe(const QMenu* menu)
     return lines;
 }
 
+// The shown item of that title (the text before any shortcut column).
 QAction* findItem(const QMenu* menu, const QString& title)
 {
     for (QAction* action : menu->actions()) {
-        if (action->text() == title)
+        if (action->isVisible() && action->text().section(u'\t', 0, 0) == title)
             return action;
     }
     return nullptr;
@@ -153,7 +168,7 @@ private:
         QVERIFY(!m_delegate->overlay());
         QVERIFY(!m_delegate->model().isDrawing());
         QCOMPARE(tray().symbolName(), QStringLiteral("pencil.tip.crop.circle"));
-        QCOMPARE(tray().toolTip(), QStringLiteral("Quillo - ⇧⌘G 开始标注"));
+        QCOMPARE(tray().toolTip(), QStringLiteral("Quillo - Shift+Super+G 开始标注"));
         QVERIFY(findItem(tray().menu(), QStringLiteral("开始标注")));
     }
 
@@ -253,12 +268,17 @@ private Q_SLOTS:
         QTest::addColumn<bool>("showDockIcon");
         QTest::addColumn<bool>("loginItem");
         QTest::addColumn<bool>("windowOpens");
+        QTest::addColumn<bool>("iconic");
         QTest::addColumn<Policy>("policy");
-        QTest::newRow("normal start") << true << false << false << true << Policy::regular;
-        QTest::newRow("login item") << true << false << true << false << Policy::accessory;
+        QTest::newRow("normal start") << true << false << false << true << false << Policy::regular;
+        QTest::newRow("login item") << true << false << true << false << false << Policy::accessory;
+        // A taskbar entry needs a window: it is there, minimised.
         QTest::newRow("login item, taskbar entry wanted")
-            << true << true << true << false << Policy::regular;
-        QTest::newRow("window not wanted") << false << false << false << false << Policy::accessory;
+            << true << true << true << false << true << Policy::regular;
+        QTest::newRow("window not wanted, taskbar entry wanted")
+            << false << true << false << false << true << Policy::regular;
+        QTest::newRow("window not wanted")
+            << false << false << false << false << false << Policy::accessory;
     }
 
     void windowAtLaunch()
@@ -267,6 +287,7 @@ private Q_SLOTS:
         QFETCH(bool, showDockIcon);
         QFETCH(bool, loginItem);
         QFETCH(bool, windowOpens);
+        QFETCH(bool, iconic);
         QFETCH(Policy, policy);
         writeSettings([&](AppConfig& c) {
             c.showWindowOnLaunch = showWindowOnLaunch;
@@ -277,9 +298,76 @@ private Q_SLOTS:
                 {QStringLiteral("quillo"), QStringLiteral("--login-item")});
         AppDelegate& d = launch();
         QCOMPARE(AppDelegate::launchedAsLoginItem(), loginItem);
-        QCOMPARE(d.mainWindowController() != nullptr, windowOpens);
+        QCOMPARE(d.mainWindowController() != nullptr, windowOpens || iconic);
         QCOMPARE(d.isMainWindowVisible(), windowOpens);
         QCOMPARE(d.activationPolicy(), policy);
+        if (d.mainWindowController()) {
+            QWidget* window = d.mainWindowController()->window();
+            QVERIFY(window->isVisible());
+            QCOMPARE(window->isMinimized(), iconic);
+        }
+        if (iconic) {
+            // Restoring it from the taskbar shows the window.
+            d.mainWindowController()->window()->showNormal();
+            QVERIFY(d.isMainWindowVisible());
+        }
+    }
+
+    void taskbarEntryAskedForWhileTheWindowIsClosed()
+    {
+        writeSettings([](AppConfig& c) { c.showWindowOnLaunch = false; });
+        AppDelegate& d = launch();
+        QVERIFY(!d.mainWindowController());
+        AppConfig changed = d.model().config();
+        changed.showDockIcon = true;
+        d.model().setConfig(changed);
+        QVERIFY(d.mainWindowController());
+        QVERIFY(d.mainWindowController()->window()->isMinimized());
+        QVERIFY(!d.isMainWindowVisible());
+        changed.showDockIcon = false;
+        d.model().setConfig(changed);
+        QVERIFY(!d.mainWindowController()->window()->isVisible());
+    }
+
+    void aTrayThatComesLaterOrGoesIsNoticed()
+    {
+        m_trayAvailable = false;
+        writeSettings([](AppConfig& c) { c.showWindowOnLaunch = false; });
+        AppDelegate::setLaunchArguments({QStringLiteral("quillo"), QStringLiteral("--login-item")});
+        AppDelegate& d = launch();
+        QVERIFY(d.isMainWindowVisible());
+        QVERIFY(!d.model().hasTray());
+        QVERIFY(d.model().desktopNotice());
+
+        // The panel starts: the notice goes, and closing the window now withdraws it.
+        tray().available = true;
+        tray().onAvailabilityChange();
+        QVERIFY(d.model().hasTray());
+        QCOMPARE(d.model().desktopNotice(), std::nullopt);
+        QVERIFY(!d.mainWindowController()->keepsTaskbarEntry());
+        QWidget* window = d.mainWindowController()->window();
+        window->close();
+        QVERIFY(!window->isVisible());
+        QCOMPARE(d.activationPolicy(), Policy::accessory);
+
+        // The panel goes away: the window is put in the taskbar, so Quillo stays reachable.
+        tray().available = false;
+        tray().onAvailabilityChange();
+        QVERIFY(!d.model().hasTray());
+        QVERIFY(d.model().desktopNotice());
+        QVERIFY(window->isVisible());
+        QVERIFY(window->isMinimized());
+        QCOMPARE(d.activationPolicy(), Policy::regular);
+        QVERIFY(!d.isMainWindowVisible());
+    }
+
+    void anotherNoticeIsLeftAlone()
+    {
+        writeSettings([](AppConfig& c) { c.showWindowOnLaunch = false; });
+        AppDelegate& d = launch();
+        d.model().setDesktopNotice(QStringLiteral("Wayland 会话中没有全局快捷键"));
+        tray().onAvailabilityChange();
+        QCOMPARE(d.model().desktopNotice(), QStringLiteral("Wayland 会话中没有全局快捷键"));
     }
 
     void closingTheWindowFollowsTheTaskbarSetting_data()
@@ -329,6 +417,56 @@ private Q_SLOTS:
         d.mainWindowController()->window()->close();
         QCOMPARE(d.activationPolicy(), Policy::regular);
         QVERIFY(d.mainWindowController()->keepsTaskbarEntry());
+    }
+
+    void problemsAreToldThroughTheTray()
+    {
+        writeSettings([](AppConfig& c) { c.showWindowOnLaunch = false; });
+        AppDelegate& d = launch();
+        tellUser(QStringLiteral("门户没有回答"));
+        QCOMPARE(tray().messages, QStringList{QStringLiteral("Quillo: 门户没有回答")});
+        QVERIFY(!d.model().userNotice());
+
+        // A snapshot the canvas could not write reaches the same place.
+        d.toggleOverlay();
+        CanvasView* canvas = d.overlay()->canvas();
+        QVERIFY(canvas->onSnapshotNotSaved);
+        canvas->onSnapshotNotSaved(QStringLiteral("截图没有保存"));
+        QCOMPARE(tray().messages.last(), QStringLiteral("Quillo: 截图没有保存"));
+        QVERIFY(d.model().isDrawing()); // the overlay is left as it was
+    }
+
+    void problemsWithoutATrayGoToTheNoticeLine_data()
+    {
+        QTest::addColumn<bool>("trayAvailable");
+        QTest::newRow("no tray") << false;
+        QTest::newRow("a tray that shows no messages") << true;
+    }
+    void problemsWithoutATrayGoToTheNoticeLine()
+    {
+        QFETCH(bool, trayAvailable);
+        m_trayAvailable = trayAvailable;
+        AppDelegate& d = launch();
+        tray().showsMessages = false;
+        d.showMainWindow();
+        StatusHeader* header = d.mainWindowController()->mainView()->statusHeader();
+        QVERIFY(header->problemRow()->isHidden());
+
+        tellUser(QStringLiteral("截图没有保存"));
+        QCOMPARE(d.model().userNotice(), std::optional<QString>(QStringLiteral("截图没有保存")));
+        QVERIFY(!header->problemRow()->isHidden());
+        QCOMPARE(header->problemRow()->text()->text(), QStringLiteral("截图没有保存"));
+
+        // Read once the window closes.
+        d.mainWindowController()->window()->close();
+        QVERIFY(!d.model().userNotice());
+    }
+
+    void noticesWithoutADelegateGoNowhere()
+    {
+        launch();
+        m_delegate.reset();
+        tellUser(QStringLiteral("nobody listens")); // must not reach a deleted delegate
     }
 
     void hotKeyTogglesThroughTheEventLoop()
@@ -439,9 +577,10 @@ private Q_SLOTS:
         d.model().setConfig(changed);
         QCOMPARE(fp().hotKeyService.registered, std::make_pair(96u, 0x1000u));
         QCOMPARE(fp().hotKeyService.unregisterCount, 1);
-        QCOMPARE(tray().toolTip(), QStringLiteral("Quillo - ⌃F5 开始标注"));
-        QCOMPARE(statusItem(QStringLiteral("开始标注"))->shortcut(),
-                 QKeySequence(Qt::CTRL | Qt::Key_F5));
+        QCOMPARE(tray().toolTip(), QStringLiteral("Quillo - Ctrl+F5 开始标注"));
+        QCOMPARE(statusItem(QStringLiteral("开始标注"))->text(),
+                 QStringLiteral("开始标注\tCtrl+F5"));
+        QVERIFY(statusItem(QStringLiteral("开始标注"))->shortcut().isEmpty());
 
         // Only the order of the modifiers changes: a new registration all the same.
         changed.hotKey = AppConfig::HotKey();
@@ -480,7 +619,7 @@ private Q_SLOTS:
             d.model().setConfig(changed);
             QCOMPARE(fp().hotKeyService.registrations.size(), registrations);
             // The menu follows at once, the registration only after recording.
-            QCOMPARE(tray().toolTip(), QStringLiteral("Quillo - ⌃⌥K 开始标注"));
+            QCOMPARE(tray().toolTip(), QStringLiteral("Quillo - Ctrl+Alt+K 开始标注"));
         }
         d.model().setIsRecordingHotKey(false);
         QCOMPARE(fp().hotKeyService.registrations.size(), registrations + 1);
@@ -499,7 +638,7 @@ private Q_SLOTS:
         AppDelegate& d = launch();
         QCOMPARE(fp().log.lines, QStringList{QStringLiteral("RegisterEventHotKey failed: 10")});
         QCOMPARE(d.model().hotKeyError(),
-                 QStringLiteral("无法使用 ⇧⌘G（错误 10），请换一个组合。"));
+                 QStringLiteral("无法使用 Shift+Super+G（错误 10），请换一个组合。"));
         QVERIFY(!d.isHotKeyRegistered());
         QCOMPARE(d.registeredHotKey(), AppConfig().hotKey);
 
@@ -519,7 +658,7 @@ private Q_SLOTS:
         d.model().setConfig(changed);
         QCOMPARE(fp().log.lines.last(), QStringLiteral("RegisterEventHotKey failed: -9878"));
         QCOMPARE(d.model().hotKeyError(),
-                 QStringLiteral("无法使用 ⇧⌘H（错误 -9878），请换一个组合。"));
+                 QStringLiteral("无法使用 Shift+Super+H（错误 -9878），请换一个组合。"));
         fp().hotKeyService.refuseWith = 0;
         d.model().setIsRecordingHotKey(true);
         d.model().setIsRecordingHotKey(false);
@@ -561,17 +700,18 @@ private Q_SLOTS:
                                   QStringLiteral("设置… [Ctrl+,]")};
         const QStringList end = {QStringLiteral("@version (off)"), QStringLiteral("-"),
                                  QStringLiteral("退出 Quillo [Ctrl+Q]")};
-        const QString start = QStringLiteral("开始标注 [Meta+Shift+G]");
-        const QString stop = QStringLiteral("结束标注 [Meta+Shift+G]");
+        const QString start = QStringLiteral("开始标注\\tShift+Super+G");
+        const QString stop = QStringLiteral("结束标注\\tShift+Super+G");
         const QString check = QStringLiteral("检查更新…");
         const QString update = QStringLiteral("更新到 2.0…");
 
         QTest::newRow("idle, no update framework")
             << false << false << false << "pencil.tip.crop.circle"
-            << QStringLiteral("Quillo - ⇧⌘G 开始标注") << (QStringList{start} + tail + end);
+            << QStringLiteral("Quillo - Shift+Super+G 开始标注")
+            << (QStringList{start} + tail + end);
         QTest::newRow("idle with update framework")
             << false << false << true << "pencil.tip.crop.circle"
-            << QStringLiteral("Quillo - ⇧⌘G 开始标注")
+            << QStringLiteral("Quillo - Shift+Super+G 开始标注")
             << (QStringList{start} + tail + QStringList{check} + end);
         QTest::newRow("drawing") << true << false << true << "pencil.tip.crop.circle.fill"
                                  << QStringLiteral("Quillo - 正在标注")
@@ -609,8 +749,39 @@ private Q_SLOTS:
 
         QCOMPARE(tray().symbolName(), symbol);
         QVERIFY(!tray().icon.isNull());
+        // Panels that recolour symbolic icons find it by name; others take the pixmaps.
+        const QString themed = symbol.endsWith(QStringLiteral(".fill"))
+                                   ? QStringLiteral("org.quillo.Quillo-drawing-symbolic")
+                               : symbol.endsWith(QStringLiteral(".forward"))
+                                   ? QStringLiteral("org.quillo.Quillo-update-symbolic")
+                                   : QStringLiteral("org.quillo.Quillo-symbolic");
+        QCOMPARE(tray().icon.name(), themed);
+        QVERIFY(!tray().icon.pixmap(QSize(22, 22)).isNull());
         QCOMPARE(tray().toolTip(), tip);
         QCOMPARE(describe(tray().menu()), items);
+    }
+
+    void statusMenuIsBuiltOnceAndChangedInPlace()
+    {
+        writeSettings([](AppConfig& c) { c.showWindowOnLaunch = false; });
+        AppDelegate& d = launch();
+        const QPointer<QMenu> menu = tray().menu();
+        QVERIFY(menu);
+        const QList<QAction*> actions = menu->actions();
+        for (int i = 0; i < 50; ++i) {
+            d.toggleOverlay();
+            d.model().setAvailableUpdate(i % 2 == 0 ? std::optional<QString>(QStringLiteral("2.0"))
+                                                    : std::nullopt);
+            d.refreshMenu();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        QCOMPARE(tray().menu(), menu.data());
+        QCOMPARE(menu->actions(), actions);
+        QVERIFY(findItem(menu, QStringLiteral("开始标注")));
+        QVERIFY(!findItem(menu, QStringLiteral("更新到 2.0…")));
+        d.model().setAvailableUpdate(QStringLiteral("2.0"));
+        d.refreshMenu();
+        QVERIFY(findItem(menu, QStringLiteral("更新到 2.0…")));
     }
 
     void trayIconsAreDrawn_data()

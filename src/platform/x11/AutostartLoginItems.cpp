@@ -116,7 +116,7 @@ QByteArray AutostartLoginItems::entryText(const QString& executablePath)
                                   "Name=Quillo\n"
                                   "Comment=屏幕标注\n"
                                   "Exec=%1\n"
-                                  "Icon=quillo\n"
+                                  "Icon=org.quillo.Quillo\n"
                                   "Terminal=false\n"
                                   "X-GNOME-Autostart-enabled=true\n")
                        .arg(execValue(executablePath));

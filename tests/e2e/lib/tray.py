@@ -4,7 +4,7 @@
   tray.py watch ITEMS      owns org.kde.StatusNotifierWatcher on the session bus, says a host
                            is registered, appends each registering item's bus name to ITEMS
   tray.py tooltip ITEMS    prints the first item's tooltip title and text
-  tray.py menu ITEMS       prints the labels of its menu, one a line
+  tray.py menu ITEMS       prints the labels of its menu's shown items, one a line
   tray.py click ITEMS L    picks the menu item labelled L, as a tray host does on a click
 """
 import sys
@@ -109,7 +109,10 @@ def menu_layout(bus, service):
 
 
 def walk(layout):
+    """The items a host shows: hidden ones (visible false) and what they hold are left out."""
     item_id, props, children = layout
+    if not props.get("visible", True):
+        return
     yield item_id, props
     for child in children:
         yield from walk(child)

@@ -104,15 +104,15 @@ e2e_window_viewable "$OVERLAY_WIN" || e2e_fail "the overlay went with the trail"
 e2e_expect_pixel 550 700 "$RED" 40
 [[ -z $(wheel_since "$mark") ]] || e2e_fail "a horizontal drag scrolled: $(wheel_since "$mark")"
 
-# Dragging down in steps of 12 (the first step past 5 pixels decides: more than 10 down
-# and mainly vertical makes a scroll): wheel-up notches, about one per 7 pixels, and no
-# trail while the button is still held (a stroke in progress would show at once).
+# Dragging down in steps of 12 (a mainly vertical move more than 10 down makes a scroll):
+# wheel-up notches, one per 48 pixels, and no trail while the button is still held (a
+# stroke in progress would show at once).
 mark=$(wheel_count)
 await_pointer
 laser_press_move 600 250 600 490 20
 e2e_wait_until 20 wheel_seen_since "$mark" 4 || e2e_fail "dragging down did not scroll the window below"
-# However the moves are merged, 240 pixels make 12 notches or more; judged at the end.
-e2e_wait_until 20 wheel_at_least "$mark" 4 12 || true
+# However the moves are merged, 240 pixels make 5 notches; judged at the end.
+e2e_wait_until 20 wheel_at_least "$mark" 4 5 || true
 all_blue "$(across_column 600 350)" || e2e_fail "the scrolling drag drew a trail"
 all_blue "$(across_column 600 420)" || e2e_fail "the scrolling drag drew a trail"
 overlay_keep_shot overlay_laser_scroll
@@ -123,7 +123,7 @@ mark=$(wheel_count)
 await_pointer
 laser_press_move 600 490 600 250 20
 e2e_wait_until 20 wheel_seen_since "$mark" 5 || e2e_fail "dragging up did not scroll the window below"
-e2e_wait_until 20 wheel_at_least "$mark" 5 12 || true
+e2e_wait_until 20 wheel_at_least "$mark" 5 5 || true
 xdotool mouseup 1
 await_pointer
 ups=$(wheel_since "$mark")
@@ -132,6 +132,6 @@ e2e_log "scrolling drags gave: down [$downs], up [$ups]"
 [[ $(overlay_presses 1) == 0 ]] || e2e_fail "a laser drag clicked the window below"
 all_blue "$(across_column 600 350)" || e2e_fail "a scrolling drag left a trail"
 e2e_expect_pixel 550 700 "$RED" 40
-(($(wc -w <<<"$downs") >= 12 && $(wc -w <<<"$ups") >= 12)) ||
-    e2e_fail "a 240-pixel drag scrolled only $(wc -w <<<"$downs") notches down, $(wc -w <<<"$ups") up"
+(($(wc -w <<<"$downs") == 5 && $(wc -w <<<"$ups") == 5)) ||
+    e2e_fail "a 240-pixel drag scrolled $(wc -w <<<"$downs") notches down, $(wc -w <<<"$ups") up, expected 5 each"
 e2e_log "ok"

@@ -11,8 +11,8 @@ prefix=$QUILLO_PREFIX
 build_dir=$QUILLO_BUILD_DIR
 
 # The installed layout.
-for f in bin/quillo share/applications/quillo.desktop \
-    share/icons/hicolor/scalable/apps/quillo.svg share/quillo/bundle.json; do
+for f in bin/quillo share/applications/org.quillo.Quillo.desktop \
+    share/icons/hicolor/scalable/apps/org.quillo.Quillo.svg share/quillo/bundle.json; do
     [[ -f "$prefix/$f" ]] || e2e_fail "not installed: $f"
 done
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build_dir/CMakeCache.txt")
@@ -22,12 +22,11 @@ info = json.load(open(sys.argv[1]))
 assert info["version"] == sys.argv[2], info
 assert set(info) <= {"version", "updateFeed"}, info
 EOF
-entry="$prefix/share/applications/quillo.desktop"
-for line in 'Name=Quillo' 'Exec=quillo' 'Icon=quillo' 'Categories=Utility;Graphics;' \
-    'StartupNotify=false' 'Type=Application'; do
+entry="$prefix/share/applications/org.quillo.Quillo.desktop"
+for line in 'Name=Quillo' "Exec=$prefix/bin/quillo" 'Icon=org.quillo.Quillo' 'Type=Application'; do
     grep -qxF "$line" "$entry" || e2e_fail "desktop entry lacks $line"
 done
-grep -qP '^Comment=\p{Han}' "$entry" || e2e_fail "desktop entry lacks a Chinese comment"
+grep -qP '^Comment\[zh_CN\]=\p{Han}' "$entry" || e2e_fail "desktop entry lacks a Chinese comment"
 if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$entry" >"$E2E_TMP/validate.txt" 2>&1 ||
         e2e_fail "desktop entry does not validate: $(cat "$E2E_TMP/validate.txt")"

@@ -14,13 +14,14 @@ shell_start_tray
 e2e_start_quillo --login-item
 
 e2e_wait_until 30 shell_tray_registered || e2e_fail "quillo put no item in the tray"
-e2e_wait_until 20 shell_tooltip_has "Quillo - ⇧⌘G 开始标注" ||
+e2e_wait_until 20 shell_tooltip_has "Quillo - Shift+Super+G 开始标注" ||
     e2e_fail "idle tooltip: $(shell_tray_property ToolTip)"
 e2e_wait_until 20 shell_menu_has "开始标注" || e2e_fail "menu: $(shell_tray_menu)"
 shell_menu_has "退出 Quillo" || e2e_fail "menu: $(shell_tray_menu)"
-# The toggle item shows the global hot key itself.
-shell_menu_has "'label': <'开始标注'>, 'shortcut': <[['Super', 'Shift', 'G']]>" ||
-    e2e_fail "toggle item: $(shell_tray_menu)"
+# The toggle item shows the global hot key itself, in Quillo's one notation (as text in the
+# shortcut column), and not as a key sequence that each tray host would write its own way.
+shell_menu_has "'label': <'开始标注\\tShift+Super+G'>" || e2e_fail "toggle item: $(shell_tray_menu)"
+shell_menu_has "'shortcut': <[['Super'" && e2e_fail "toggle item as a key sequence: $(shell_tray_menu)"
 shell_settings_shown && e2e_fail "a login-item start opened the settings window"
 
 shell_toggle_and_expect shown
