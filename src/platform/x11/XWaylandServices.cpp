@@ -25,7 +25,7 @@ QRect screensFrame()
 }
 
 // Long enough for XWayland and the compositor to take a window off the screen.
-constexpr double stepAsideDelay = 0.04;
+constexpr double stepAsideDelay = 0.05;
 // Our windows come back this long after the last notch.
 constexpr double comeBackDelay = 0.15;
 
@@ -97,6 +97,7 @@ XWaylandScrollInjector::~XWaylandScrollInjector()
     m_postTimer.reset();
     m_returnTimer.reset();
     comeBack();
+    m_nudgeTimer.reset();
 }
 
 bool XWaylandScrollInjector::hasVirtualPointer() const
@@ -109,28 +110,68 @@ bool XWaylandScrollInjector::x11ClientUnderPointer() const
     xcb_connection_t* c = connection();
     if (!c)
         return false;
+    const xcb_window_t root = rootWindow();
     Reply<xcb_query_pointer_reply_t> pointer(
-        xcb_query_pointer_reply(c, xcb_query_pointer(c, rootWindow()), nullptr));
-    if (!pointer || pointer->child == XCB_WINDOW_NONE)
+        xcb_query_pointer_reply(c, xcb_query_pointer(c, root), nullptr));
+    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
+    if (!pointer || !tree)
         return false;
-    // Our pass-through windows are not what the user points at.
-    for (const QPointer<QWindow>& aside : m_aside) {
-        if (aside && aside->handle() && static_cast<xcb_window_t>(aside->winId()) == pointer->child)
-            return false;
-    }
+    std::vector<xcb_window_t> ours;
     for (QWindow* window : QGuiApplication::topLevelWindows()) {
-        if (window->handle() && static_cast<xcb_window_t>(window->winId()) == pointer->child)
-            return !window->flags().testFlag(Qt::WindowTransparentForInput) ? true : false;
+        if (window->handle())
+            ours.push_back(static_cast<xcb_window_t>(window->winId()));
     }
-    return true;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    const int count = xcb_query_tree_children_length(tree.get());
+    const xcb_atom_t wmClass = XCB_ATOM_WM_CLASS;
+    // Topmost first. The X server would name the compositor's own helper windows too (its
+    // window manager's, its drag and drop one), which are nobody the user points at: an
+    // application's window carries its class.
+    for (int i = count - 1; i >= 0; --i) {
+        const xcb_window_t window = children[i];
+        if (std::find(ours.begin(), ours.end(), window) != ours.end())
+            continue;
+        Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
+            c, xcb_get_window_attributes(c, window), nullptr));
+        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE ||
+            attributes->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT)
+            continue;
+        Reply<xcb_get_geometry_reply_t> geometry(
+            xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
+        if (!geometry)
+            continue;
+        const QRect frame(geometry->x, geometry->y, geometry->width + 2 * geometry->border_width,
+                          geometry->height + 2 * geometry->border_width);
+        if (!frame.contains(pointer->root_x, pointer->root_y))
+            continue;
+        Reply<xcb_get_property_reply_t> cls(xcb_get_property_reply(
+            c, xcb_get_property(c, 0, window, wmClass, XCB_ATOM_STRING, 0, 64), nullptr));
+        if (cls && xcb_get_property_value_length(cls.get()) > 0)
+            return true;
+        // A frame or wrapper without a class of its own: look one level down.
+        Reply<xcb_query_tree_reply_t> inner(
+            xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
+        if (inner && xcb_query_tree_children_length(inner.get()) > 0)
+            return true;
+    }
+    return false;
 }
 
 bool XWaylandScrollInjector::postScroll(int verticalLines, int horizontalLines)
 {
     if (verticalLines == 0 && horizontalLines == 0)
         return false;
-    if (!hasVirtualPointer() || (m_aside.empty() && x11ClientUnderPointer()))
+    // Decided once per burst of notches: the window below does not change within one.
+    const bool burstRunning = m_returnTimer && m_returnTimer->isActive();
+    if (!burstRunning) {
+        m_toWayland = hasVirtualPointer() && !x11ClientUnderPointer();
+        qCDebug(lcX11) << "scroll burst for" << (m_toWayland ? "a Wayland window" : "X11");
+    }
+    if (!m_toWayland) {
+        m_returnTimer = platform::current().timers().start(comeBackDelay, false, this,
+                                                           [this] { comeBack(); });
         return m_x11.postScroll(verticalLines, horizontalLines);
+    }
     m_pendingVertical += verticalLines;
     m_pendingHorizontal += horizontalLines;
     if (m_aside.empty()) {
@@ -150,8 +191,12 @@ void XWaylandScrollInjector::flushPending()
 {
     const int vertical = std::exchange(m_pendingVertical, 0);
     const int horizontal = std::exchange(m_pendingHorizontal, 0);
-    if (m_pointer && (vertical || horizontal))
+    if (m_pointer && (vertical || horizontal)) {
+        // Nothing moved, but the compositor looks again for the window under its cursor,
+        // now that ours are gone from there.
+        m_pointer->nudge();
         m_pointer->scroll(vertical, horizontal);
+    }
 }
 
 void XWaylandScrollInjector::stepAside()
@@ -166,10 +211,9 @@ void XWaylandScrollInjector::stepAside()
         xcb_unmap_window(c, static_cast<xcb_window_t>(window->winId()));
         m_aside.emplace_back(window);
     }
-    xcb_flush(c);
-    // Nothing moved: the compositor finds the window under its cursor anew.
-    if (m_pointer)
-        m_pointer->nudge();
+    // XWayland has taken them in before the notches go out (a round trip).
+    Reply<xcb_get_input_focus_reply_t> sync(
+        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
 
 void XWaylandScrollInjector::comeBack()
@@ -191,6 +235,13 @@ void XWaylandScrollInjector::comeBack()
                                                      XCB_CURRENT_TIME));
     }
     xcb_flush(c);
+    // Once the compositor shows them again, it should find them under its cursor: without
+    // a movement it would keep the pointer with the window below.
+    if (!aside.empty() && m_pointer)
+        m_nudgeTimer = platform::current().timers().start(stepAsideDelay, false, this, [this] {
+            if (m_pointer)
+                m_pointer->nudge();
+        });
 }
 
 WaylandSession XWaylandSessionInfo::waylandSession()

@@ -68,10 +68,12 @@ private:
     std::unique_ptr<wayland::VirtualPointer> m_pointer;
     QString m_problem;
     std::vector<QPointer<QWindow>> m_aside;
+    bool m_toWayland = false;
     int m_pendingVertical = 0;
     int m_pendingHorizontal = 0;
     std::unique_ptr<Timer> m_postTimer;
     std::unique_ptr<Timer> m_returnTimer;
+    std::unique_ptr<Timer> m_nudgeTimer;
 };
 
 class XWaylandSessionInfo final : public SessionInfo {

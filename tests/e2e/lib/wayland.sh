@@ -20,13 +20,11 @@ WL_POINTER_FD=""
 WL_POINTER_LOG=""
 
 # wl_as_user COMMAND...: COMMAND as the session's user, with a clean environment.
-wl_as_user() {
-    if [[ $(id -u) -eq 0 ]]; then
-        runuser -u "$WL_USER" -- "$@"
-    else
-        "$@"
-    fi
-}
+# The prefix that runs a command as the session's user. setpriv replaces itself with the
+# command (runuser would stay between as its parent), so a process started this way is
+# ended by its own pid.
+WL_AS=()
+wl_as_user() { "${WL_AS[@]}" "$@"; }
 
 # The session's environment for its clients.
 wl_env() {
@@ -47,9 +45,8 @@ wl_run() { wl_as_user $(wl_env) "$@"; }
 wl_spawn() {
     local name=$1
     shift
-    e2e_spawn "$name" runuser_or_exec $(wl_env) "$@"
+    e2e_spawn "$name" "${WL_AS[@]}" $(wl_env) "$@"
 }
-runuser_or_exec() { wl_as_user "$@"; }
 
 wl_swaymsg() { wl_run env SWAYSOCK="$WL_SWAYSOCK" swaymsg "$@"; }
 
@@ -68,13 +65,14 @@ wl_prepare_user() {
         useradd --system --create-home --shell /usr/sbin/nologin "$WL_USER" 2>/dev/null ||
             id "$WL_USER" >/dev/null 2>&1 || e2e_skip "cannot create the user $WL_USER for sway"
     fi
+    WL_AS=(setpriv --reuid="$WL_USER" --regid="$(id -gn "$WL_USER")" --init-groups --reset-env --)
 }
 
 wl_start_session() {
     local with_portal=1
     [[ ${1:-} == --no-portal ]] && with_portal=0
     e2e_need sway swaymsg Xwayland grim dbus-daemon dbus-send
-    [[ $(id -u) -ne 0 ]] || e2e_need runuser
+    [[ $(id -u) -ne 0 ]] || e2e_need setpriv
     wl_prepare_user
     # The session's folder: the user's runtime folder and home, outside the root-only
     # scratch folder.
@@ -98,7 +96,7 @@ CONF
     [[ $(id -u) -ne 0 ]] || chown -R "$WL_USER" "$WL_DIR"
     WL_WAYLAND=wayland-1
     WL_DISPLAY_X=""
-    e2e_spawn sway runuser_or_exec env -i HOME="$WL_HOME" XDG_RUNTIME_DIR="$WL_DIR" \
+    e2e_spawn sway "${WL_AS[@]}" env -i HOME="$WL_HOME" XDG_RUNTIME_DIR="$WL_DIR" \
         PATH=/usr/bin:/bin WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
         sway -c "$WL_DIR/sway.conf"
     WL_SWAY_PID=$E2E_LAST_PID
@@ -118,7 +116,7 @@ CONF
     e2e_log "sway on $WL_WAYLAND, XWayland on $WL_DISPLAY_X, session folder $WL_DIR"
 
     # The session bus, with the standard services (the permission store the portal uses).
-    e2e_spawn dbus runuser_or_exec $(wl_env) dbus-daemon --session --nofork --nopidfile \
+    e2e_spawn dbus "${WL_AS[@]}" $(wl_env) dbus-daemon --session --nofork --nopidfile \
         --address="unix:path=$WL_DIR/bus"
     e2e_wait_until 30 test -S "$WL_DIR/bus" || e2e_skip "the session bus did not start"
     e2e_wait_until 30 wl_bus_has org.freedesktop.DBus || e2e_skip "the session bus does not answer"

@@ -17,9 +17,6 @@ mkdir -p "$BIN_DIR"
 cp "$QUILLO_BIN" "$WHEELLOG" "$WLPOINTER" "$BIN_DIR/"
 [[ $(id -u) -ne 0 ]] || chown -R "$WL_USER" "$BIN_DIR"
 QUILLO="$BIN_DIR/quillo"
-timeout 10 runuser_or_exec $(wl_env) "$QUILLO" --help >"$E2E_TMP/help.txt" 2>&1 || true
-HAS_TOGGLE=0
-grep -q -- '--toggle' "$E2E_TMP/help.txt" && HAS_TOGGLE=1
 
 BLUE="#3366CC" GREEN="#33CC66" RED="#FF3B30"
 WAYLAND_LOG="$E2E_TMP/wayland-app.log"
@@ -33,11 +30,7 @@ wl_expect_pixel 1400 500 "$GREEN"
 wl_start_pointer "$BIN_DIR/wlpointer"
 
 start_quillo() {
-    local session=()
-    # Without a command line to toggle with, the X hot key inside XWayland (no Wayland
-    # connection of quillo's own then).
-    [[ $HAS_TOGGLE -eq 1 ]] || session=(env -u WAYLAND_DISPLAY -u XDG_SESSION_TYPE)
-    wl_spawn quillo "${session[@]}" env QT_LOGGING_RULES="quillo.snapshot.info=true" "$QUILLO"
+    wl_spawn quillo env QT_LOGGING_RULES="quillo.snapshot.info=true" "$QUILLO"
     QUILLO_PID=$E2E_LAST_PID
     e2e_wait_until 30 wl_run xdotool search --classname '^quillo$' ||
         e2e_fail "quillo did not open its window through XWayland"
@@ -61,14 +54,11 @@ x_drag() {
 
 # 1. Started through XWayland; the desktop's hot key runs `quillo --toggle`.
 start_quillo
-toggle() {
-    if [[ $HAS_TOGGLE -eq 1 ]]; then
-        wl_run "$QUILLO" --toggle || e2e_fail "quillo --toggle failed"
-    else
-        wl_run xdotool key super+shift+g
-    fi
-}
-toggle
+# Keys pressed in the overlay go where the compositor has its keyboard focus, which sway
+# gives an override-redirect XWayland window only from another window of the same client:
+# the tests use the command line, as the desktop's shortcuts do.
+quillo_do() { wl_run "$QUILLO" "$@" || e2e_fail "quillo $* failed"; }
+quillo_do --toggle
 e2e_wait_until 20 overlay_viewable || e2e_fail "no overlay after quillo --toggle"
 read -r _ _ w h < <(wl_run xwininfo -id "$(overlay_window)" | awk '
     /Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4}
@@ -82,7 +72,7 @@ wl_grim "$E2E_TMP/ink.png"
 e2e_log "ink over the Wayland window: ok"
 
 # 2. A region snapshot through the portal: the Wayland window below, without the ink.
-wl_run xdotool key 5
+quillo_do --snapshot
 x_drag 300 250 600 450 8
 e2e_wait_until 20 compgen -G "$WL_HOME/Pictures/Quillo/*.png" ||
     e2e_fail "no snapshot saved: $(grep -i snapshot "$E2E_TMP/quillo.log" | tail -3)"
@@ -102,7 +92,7 @@ wl_run xclip -selection clipboard -t image/png -o >"$E2E_TMP/clip.png"
 e2e_log "snapshot through the portal: ok"
 
 # 3. Laser scrolling: a vertical drag over the Wayland window, then over the X11 one.
-wl_run xdotool key 8
+quillo_do --laser
 scroll_over() {
     local x=$1 log=$2 name=$3 before
     # The compositor's cursor and XWayland's pointer in one place, as a real mouse keeps them.
@@ -116,11 +106,7 @@ scroll_over() {
         e2e_fail "the $name application scrolled the wrong way: $(tail -1 "$log")"
 }
 wl_wheel_more() { (($(grep -c '^wheel' "$1" || true) > $2)); }
-if [[ $HAS_TOGGLE -eq 1 ]]; then
-    scroll_over 400 "$WAYLAND_LOG" Wayland
-else
-    e2e_log "not checked: scrolling the Wayland application (no --toggle, so no Wayland session for quillo)"
-fi
+scroll_over 400 "$WAYLAND_LOG" Wayland
 e2e_wait_until 20 overlay_viewable || e2e_fail "the overlay did not come back after scrolling"
 scroll_over 1400 "$X11_LOG" X11
 e2e_log "laser scrolling, Wayland and X11: ok"
@@ -128,10 +114,9 @@ wl_swaymsg workspace 2 >/dev/null
 sleep 0.5
 wl_grim "$E2E_TMP/settings-window.png"
 wl_swaymsg workspace 1 >/dev/null
-toggle
-e2e_wait_until 20 overlay_hidden || e2e_fail "the toggle did not end the annotation"
-[[ $HAS_TOGGLE -eq 1 ]] && wl_run "$QUILLO" --quit
-e2e_stop "$QUILLO_PID"
+quillo_do --toggle
+e2e_wait_until 20 overlay_hidden || e2e_fail "quillo --toggle did not end the annotation"
+quillo_do --quit
 e2e_wait_until 20 e2e_not e2e_running "$QUILLO_PID" || e2e_fail "quillo did not quit"
 
 # 4. No portal on the bus: the snapshot says so and the overlay comes back with the pen.
@@ -153,18 +138,11 @@ CONF
 wl_spawn empty-bus dbus-daemon --nofork --nopidfile --config-file="$WL_DIR/empty-bus.conf"
 e2e_wait_until 30 test -S "$WL_DIR/empty-bus" || e2e_fail "the empty bus did not start"
 rm -rf "$WL_HOME/Pictures/Quillo"
-session=()
-[[ $HAS_TOGGLE -eq 1 ]] || session=(env -u WAYLAND_DISPLAY -u XDG_SESSION_TYPE)
-wl_spawn quillo-noportal "${session[@]}" env DBUS_SESSION_BUS_ADDRESS="unix:path=$WL_DIR/empty-bus" \
+wl_spawn quillo-noportal env DBUS_SESSION_BUS_ADDRESS="unix:path=$WL_DIR/empty-bus" \
     QT_LOGGING_RULES="quillo.snapshot.info=true" "$QUILLO"
 e2e_wait_until 30 wl_run xdotool search --classname '^quillo$' || e2e_fail "quillo did not start again"
-if [[ $HAS_TOGGLE -eq 1 ]]; then
-    wl_run env DBUS_SESSION_BUS_ADDRESS="unix:path=$WL_DIR/empty-bus" "$QUILLO" --toggle
-else
-    wl_run xdotool key super+shift+g
-fi
+wl_run env DBUS_SESSION_BUS_ADDRESS="unix:path=$WL_DIR/empty-bus" "$QUILLO" --snapshot
 e2e_wait_until 20 overlay_viewable || e2e_fail "no overlay without the portal"
-wl_run xdotool key 5
 x_drag 300 250 600 450 8
 e2e_wait_until 20 grep -q '截图没有保存' "$E2E_TMP/quillo-noportal.log" ||
     e2e_fail "no message about the missing portal: $(tail -3 "$E2E_TMP/quillo-noportal.log")"
