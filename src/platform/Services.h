@@ -84,8 +84,7 @@ public:
     // A region snapshot, asked of whoever sees every window: the display server, or in a
     // Wayland session the desktop's Screenshot portal, which may take its time. `done` runs
     // exactly once on the main thread, possibly before this returns.
-    virtual void captureSnapshot(const QRect& globalRect,
-                                 std::function<void(SnapshotCapture)> done)
+    virtual void captureSnapshot(const QRect& globalRect, std::function<void(SnapshotCapture)> done)
     {
         done({capture(globalRect), {}});
     }

@@ -33,7 +33,9 @@ QString missingPortalText()
 
 } // namespace
 
-PortalScreenshot::PortalScreenshot(QObject* parent) : QObject(parent) {}
+PortalScreenshot::PortalScreenshot(QObject* parent) : QObject(parent)
+{
+}
 
 PortalScreenshot::~PortalScreenshot()
 {
@@ -95,9 +97,8 @@ void PortalScreenshot::request(bool interactive)
     sender.replace(QLatin1Char('.'), QLatin1Char('_'));
     listen(portalPath + QStringLiteral("/request/") + sender + QLatin1Char('/') + token);
 
-    QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath,
-                                                       screenshotInterface,
-                                                       QStringLiteral("Screenshot"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        portalService, portalPath, screenshotInterface, QStringLiteral("Screenshot"));
     QVariantMap options;
     options.insert(QStringLiteral("handle_token"), token);
     options.insert(QStringLiteral("interactive"), interactive);

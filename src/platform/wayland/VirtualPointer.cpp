@@ -56,8 +56,8 @@ struct VirtualPointer::Connection {
         auto* self = static_cast<Connection*>(data);
         if (std::strcmp(interface, zwlr_virtual_pointer_manager_v1_interface.name) == 0 &&
             !self->manager) {
-            self->manager = static_cast<zwlr_virtual_pointer_manager_v1*>(wl_registry_bind(
-                registry, name, &zwlr_virtual_pointer_manager_v1_interface, 1));
+            self->manager = static_cast<zwlr_virtual_pointer_manager_v1*>(
+                wl_registry_bind(registry, name, &zwlr_virtual_pointer_manager_v1_interface, 1));
         } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && !self->seat) {
             self->seat = static_cast<wl_seat*>(
                 wl_registry_bind(registry, name, &wl_seat_interface, std::min(version, 1u)));
@@ -155,9 +155,9 @@ bool VirtualPointer::button(uint32_t code, bool pressed)
 {
     if (!isConnected())
         return false;
-    zwlr_virtual_pointer_v1_button(
-        d->pointer, nowMilliseconds(), code,
-        pressed ? WL_POINTER_BUTTON_STATE_PRESSED : WL_POINTER_BUTTON_STATE_RELEASED);
+    zwlr_virtual_pointer_v1_button(d->pointer, nowMilliseconds(), code,
+                                   pressed ? WL_POINTER_BUTTON_STATE_PRESSED
+                                           : WL_POINTER_BUTTON_STATE_RELEASED);
     zwlr_virtual_pointer_v1_frame(d->pointer);
     return send();
 }

@@ -43,8 +43,8 @@ bool isXWayland()
             return true;
     }
     static const char name[] = "XWAYLAND";
-    Reply<xcb_query_extension_reply_t> reply(xcb_query_extension_reply(
-        c, xcb_query_extension(c, sizeof name - 1, name), nullptr));
+    Reply<xcb_query_extension_reply_t> reply(
+        xcb_query_extension_reply(c, xcb_query_extension(c, sizeof name - 1, name), nullptr));
     return reply && reply->present;
 }
 
@@ -131,8 +131,8 @@ bool XWaylandScrollInjector::x11ClientUnderPointer() const
         const xcb_window_t window = children[i];
         if (std::find(ours.begin(), ours.end(), window) != ours.end())
             continue;
-        Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
-            c, xcb_get_window_attributes(c, window), nullptr));
+        Reply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
         if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE ||
             attributes->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT)
             continue;
@@ -168,8 +168,8 @@ bool XWaylandScrollInjector::postScroll(int verticalLines, int horizontalLines)
         qCDebug(lcX11) << "scroll burst for" << (m_toWayland ? "a Wayland window" : "X11");
     }
     if (!m_toWayland) {
-        m_returnTimer = platform::current().timers().start(comeBackDelay, false, this,
-                                                           [this] { comeBack(); });
+        m_returnTimer =
+            platform::current().timers().start(comeBackDelay, false, this, [this] { comeBack(); });
         return m_x11.postScroll(verticalLines, horizontalLines);
     }
     m_pendingVertical += verticalLines;
@@ -182,8 +182,8 @@ bool XWaylandScrollInjector::postScroll(int verticalLines, int horizontalLines)
     } else if (!m_postTimer || !m_postTimer->isActive()) {
         flushPending();
     }
-    m_returnTimer = platform::current().timers().start(comeBackDelay, false, this,
-                                                       [this] { comeBack(); });
+    m_returnTimer =
+        platform::current().timers().start(comeBackDelay, false, this, [this] { comeBack(); });
     return true;
 }
 
@@ -231,8 +231,8 @@ void XWaylandScrollInjector::comeBack()
         const uint32_t above = XCB_STACK_MODE_ABOVE;
         xcb_configure_window(c, id, XCB_CONFIG_WINDOW_STACK_MODE, &above);
         if (!window->flags().testFlag(Qt::WindowTransparentForInput))
-            discardError(xcb_set_input_focus_checked(c, XCB_INPUT_FOCUS_PARENT, id,
-                                                     XCB_CURRENT_TIME));
+            discardError(
+                xcb_set_input_focus_checked(c, XCB_INPUT_FOCUS_PARENT, id, XCB_CURRENT_TIME));
     }
     xcb_flush(c);
     // Once the compositor shows them again, it should find them under its cursor: without

@@ -37,7 +37,8 @@ public:
     XWaylandScreenCapture();
     ~XWaylandScreenCapture() override;
     std::optional<QImage> capture(const QRect& globalRect) override;
-    void captureSnapshot(const QRect& globalRect, std::function<void(SnapshotCapture)> done) override;
+    void captureSnapshot(const QRect& globalRect,
+                         std::function<void(SnapshotCapture)> done) override;
     bool portalAvailable();
 
 private:

@@ -30,7 +30,7 @@ wl_expect_pixel 1400 500 "$GREEN"
 wl_start_pointer "$BIN_DIR/wlpointer"
 
 start_quillo() {
-    wl_spawn quillo env QT_LOGGING_RULES="quillo.snapshot.info=true" "$QUILLO"
+    wl_spawn quillo env QT_LOGGING_RULES="quillo.snapshot.info=true;quillo.platform.x11.debug=true" "$QUILLO"
     QUILLO_PID=$E2E_LAST_PID
     e2e_wait_until 30 wl_run xdotool search --classname '^quillo$' ||
         e2e_fail "quillo did not open its window through XWayland"
@@ -139,7 +139,7 @@ wl_spawn empty-bus dbus-daemon --nofork --nopidfile --config-file="$WL_DIR/empty
 e2e_wait_until 30 test -S "$WL_DIR/empty-bus" || e2e_fail "the empty bus did not start"
 rm -rf "$WL_HOME/Pictures/Quillo"
 wl_spawn quillo-noportal env DBUS_SESSION_BUS_ADDRESS="unix:path=$WL_DIR/empty-bus" \
-    QT_LOGGING_RULES="quillo.snapshot.info=true" "$QUILLO"
+    QT_LOGGING_RULES="quillo.snapshot.info=true;quillo.platform.x11.debug=true" "$QUILLO"
 e2e_wait_until 30 wl_run xdotool search --classname '^quillo$' || e2e_fail "quillo did not start again"
 wl_run env DBUS_SESSION_BUS_ADDRESS="unix:path=$WL_DIR/empty-bus" "$QUILLO" --snapshot
 e2e_wait_until 20 overlay_viewable || e2e_fail "no overlay without the portal"
