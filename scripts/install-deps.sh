@@ -8,19 +8,25 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev libegl-dev libxkbcommon-dev
   libxcb1-dev libxcb-xtest0-dev libxcb-shape0-dev libxcb-xfixes0-dev libxcb-randr0-dev
+  libxcb-damage0-dev
   libbenchmark-dev libgtest-dev clang-format
   # Wayland sessions: the virtual-pointer connection (wayland-scanner generates its code)
   libwayland-dev wayland-protocols
   # run (the CJK font: every label is Chinese)
   qt6-qpa-plugins libqt6svg6 qt6-image-formats-plugins fonts-noto-cjk dbus dbus-x11
+  qt6-translations-l10n
   # end-to-end tests
   xvfb xauth xcompmgr xdotool x11-utils x11-xserver-utils imagemagick xclip desktop-file-utils
   x11-xkb-utils xserver-xorg-core xserver-xorg-video-dummy python3 python3-dbus python3-gi
+  gnome-settings-daemon-common
+  openbox trayer qt6-gtk-platformtheme
   # a headless Wayland session: sway with XWayland, the Screenshot portal (it needs
   # PipeWire), grim, and a Qt client on Wayland
   sway xwayland grim xdg-desktop-portal xdg-desktop-portal-wlr pipewire qt6-wayland
   # the Debian package and its checks (shlibdeps, lintian, validators, manual page, completions)
   dpkg-dev lintian appstream appstream-compose man-db groff-base bash-completion zsh libglib2.0-bin
+  # the whole-pipeline benchmark compares with another annotation tool
+  gromit-mpx
 )
 
 missing=()

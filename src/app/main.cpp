@@ -3,6 +3,8 @@
 #include "shell/CommandLine.h"
 #include "shell/QuilloApp.h"
 
+#include "shell/InterfaceLanguage.h"
+
 #include <QApplication>
 #include <QIcon>
 
@@ -23,13 +25,7 @@ QStringList processArguments(int argc, char* argv[])
 QString versionText()
 {
     // Read from beside the executable, with no application object yet.
-    char path[4096];
-    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0)
-        return QStringLiteral("dev");
-    const QString executable = QString::fromLocal8Bit(path, static_cast<int>(length));
-    const auto info = quillo::readInstalledBundleInfo(executable.section(u'/', 0, -2));
-    return info.version.value_or(QStringLiteral("dev"));
+    return quillo::readInstalledBundleInfo().version.value_or(QStringLiteral("dev"));
 }
 
 // Whether the xcb platform that Quillo uses can open its display; Qt would abort otherwise.
@@ -78,11 +74,14 @@ int main(int argc, char* argv[])
         return 1;
     }
 
+    // Every pointer sample goes into the stroke; painting is paced to the display instead.
+    QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillo"));
     QApplication::setDesktopFileName(QStringLiteral("org.quillo.Quillo"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/quillo.svg")));
     QApplication::setQuitOnLastWindowClosed(false);
+    quillo::installInterfaceLanguage(app);
 
     auto backend = quillo::platform::loadBackend();
     quillo::platform::install(backend.get());

@@ -50,6 +50,8 @@ void CanvasView::keyPressEvent(QKeyEvent* event)
 {
     // Accepted before acting: "完成" may end the overlay and this view with it.
     event->accept();
+    if (labelKey(event))
+        return;
     if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) {
         m_tabHeld = true; // held, a pen drag draws an ellipse
         return;
@@ -141,6 +143,13 @@ bool CanvasView::keyDown(QKeyEvent* event)
         case 'k':
             toggleBoard(Board::dark);
             return true;
+        case 'T':
+        case 't':
+            if (m_textArmed)
+                endTextEntry();
+            else
+                beginTextLabel();
+            return true;
         default:
             break;
         }
@@ -168,6 +177,10 @@ bool CanvasView::keyDown(QKeyEvent* event)
         redo();
         return true;
     case platform::keycodes::escape: {
+        if (m_textArmed) {
+            endTextEntry(); // T pressed by mistake: only that is taken back
+            return true;
+        }
         flashToolbarButton(QStringLiteral("完成"));
         if (auto callback = onDismiss)
             callback();

@@ -31,14 +31,25 @@ bool CanvasView::hasLaserStrokes() const
                        [](const InkStroke& s) { return s.isLaser(); });
 }
 
-QRectF CanvasView::laserStrokeBounds() const
+QRegion CanvasView::laserStrokeArea() const
 {
-    QRectF bounds;
+    // Along the trails rather than their bounds: a long gesture covers little of its box.
+    QRegion area;
     for (qsizetype i = firstPossibleLaserStroke(); i < strokes.size(); ++i) {
-        if (strokes[i].isLaser())
-            bounds = bounds.united(strokes[i].paintBounds());
+        if (!strokes[i].isLaser())
+            continue;
+        for (const QRectF& piece : strokes[i].paintPieces())
+            area += piece.toAlignedRect();
+        if (area.rectCount() > 512)
+            area = area.boundingRect();
     }
-    return bounds;
+    return area;
+}
+
+void CanvasView::requestRepaint(const QRegion& area)
+{
+    for (const QRect& r : area)
+        requestRepaint(QRectF(r));
 }
 
 void CanvasView::handleLaserDrag(QPointF p)
@@ -101,7 +112,7 @@ void CanvasView::noteLaserActivity()
     if (currentStroke)
         currentStroke->lastUpdatedAt = now;
     if (wasFading)
-        requestRepaint(laserStrokeBounds()); // every trail is back at full strength
+        requestRepaint(laserStrokeArea()); // every trail is back at full strength
     ensureLaserFadeTimer();
 }
 
@@ -115,9 +126,12 @@ void CanvasView::ensureLaserFadeTimer()
 
 void CanvasView::handleLaserFadeTimer()
 {
-    const QRectF trail = laserStrokeBounds();
-    pruneExpiredLaserStrokes();
-    requestRepaint(trail);
+    pruneExpiredLaserStrokes(); // repaints what it removes
+    // The trails change on screen only when their shared opacity does: not while the
+    // pointer is active, nor during the rest before the fade.
+    if (hasLaserStrokes() &&
+        sharedLaserAlpha(platform::current().clock().now()) != m_paintedLaserAlpha)
+        requestRepaint(laserStrokeArea());
     if (!hasLaserStrokes()) {
         if (laserFadeTimer)
             laserFadeTimer->cancel();
@@ -153,7 +167,7 @@ void CanvasView::pruneExpiredLaserStrokes()
         return;
     }
     if (sharedLaserAlpha(now) <= 0.01) {
-        const QRectF trail = laserStrokeBounds();
+        const QRegion trail = laserStrokeArea();
         strokes.removeIf([](const InkStroke& s) { return s.isLaser(); });
         laserLastActivityAt.reset();
         laserFadeStartAt.reset();

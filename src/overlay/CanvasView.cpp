@@ -4,9 +4,13 @@
 #include "SystemColors.h"
 #include "platform/Platform.h"
 
+#include <QGuiApplication>
+#include <QInputMethod>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QScreen>
 #include <QTabletEvent>
 #include <QWindow>
 
@@ -75,14 +79,18 @@ double CanvasView::thickerBrushScale(double scale)
 
 void CanvasView::makeBrushThinner()
 {
+    // Only later strokes, the label being typed and the cursor depend on it.
+    requestRepaint(labelEditBounds());
     brushScale = thinnerBrushScale(brushScale);
-    // Only later strokes and the cursor depend on it: nothing painted changes.
+    requestRepaint(labelEditBounds());
     refreshCursor();
 }
 
 void CanvasView::makeBrushThicker()
 {
+    requestRepaint(labelEditBounds());
     brushScale = thickerBrushScale(brushScale);
+    requestRepaint(labelEditBounds());
     refreshCursor();
 }
 
@@ -108,6 +116,8 @@ void CanvasView::setWindowIgnoresMouseEvents(bool ignores)
 
 void CanvasView::setPointerMode(bool on)
 {
+    // Choosing a tool, or leaving for the applications below, ends typing.
+    endTextEntry();
     const bool changed = on != pointerMode_;
     pointerMode_ = on;
     refreshCursor();
@@ -140,6 +150,8 @@ QCursor CanvasView::cursorForCurrentTool() const
 {
     if (pointerMode_ || hoveredToolbarLabel || pressedToolbarLabel)
         return QCursor(Qt::ArrowCursor);
+    if (m_textArmed || m_label)
+        return QCursor(Qt::IBeamCursor);
     const qreal dpr = devicePixelRatioF();
     switch (tool.kind) {
     case CanvasTool::Kind::pen:
@@ -228,6 +240,7 @@ void CanvasView::selectEraser()
 
 void CanvasView::undo()
 {
+    endTextEntry(); // a label being typed is the latest stroke
     if (strokes.isEmpty())
         return;
     const QList<QRectF> pieces = strokes.last().paintPieces();
@@ -251,6 +264,13 @@ void CanvasView::redo()
 
 void CanvasView::clearInk()
 {
+    if (m_label) {
+        m_label.reset();
+        setAttribute(Qt::WA_InputMethodEnabled, false);
+        QGuiApplication::inputMethod()->reset();
+    }
+    m_textArmed = false;
+    refreshCursor();
     redoStack.clear();
     strokes.clear();
     currentStroke.reset();
@@ -288,7 +308,26 @@ void CanvasView::erase(QPointF p)
 
 void CanvasView::mouseDown(QPointF p, double pressure, Qt::KeyboardModifiers modifiers)
 {
+    m_pressTaken = false;
     rebuildToolbarItems();
+    if (m_label) {
+        const std::unique_ptr<TextLabelLayout> layout = labelLayout();
+        if (layout->lineRect().adjusted(-6, -6, 6, 6).contains(p)) {
+            // Within the label: the caret goes there.
+            if (m_label->preedit.isEmpty()) {
+                const int at = layout->cursorAt(p.x());
+                editLabel([at](LabelEdit& l) { l.cursor = at; });
+            }
+            m_pressTaken = true;
+            return;
+        }
+        // A click elsewhere ends the label; only one on a toolbar button goes on to it.
+        endTextEntry();
+        m_pressTaken = std::none_of(toolbarItems.begin(), toolbarItems.end(),
+                                    [p](const ToolbarItem& item) { return item.rect.contains(p); });
+        if (m_pressTaken)
+            return;
+    }
     for (const ToolbarItem& item : std::as_const(toolbarItems)) {
         if (!item.rect.contains(p))
             continue;
@@ -296,6 +335,12 @@ void CanvasView::mouseDown(QPointF p, double pressure, Qt::KeyboardModifiers mod
         pendingToolbarAction = item.action;
         refreshCursor();
         repaintToolbarButton(item.label);
+        return;
+    }
+
+    if (m_textArmed) {
+        startLabel(p);
+        m_pressTaken = true;
         return;
     }
 
@@ -342,6 +387,8 @@ void CanvasView::mouseDown(QPointF p, double pressure, Qt::KeyboardModifiers mod
 
 void CanvasView::mouseDragged(QPointF p)
 {
+    if (m_pressTaken)
+        return;
     switch (tool.kind) {
     case CanvasTool::Kind::pen:
         if (currentStroke && currentStroke->shape) {
@@ -381,6 +428,10 @@ void CanvasView::mouseDragged(QPointF p)
 
 void CanvasView::mouseUp(QPointF p)
 {
+    if (m_pressTaken) {
+        m_pressTaken = false;
+        return;
+    }
     if (pressedToolbarLabel) {
         const QString label = *pressedToolbarLabel;
         const bool counts =
@@ -422,9 +473,11 @@ void CanvasView::commitCurrentStroke()
         if (m_inkLayer.isValid())
             m_inkLayer.sync(strokes);
         ensureLaserFadeTimer();
-        // A committed laser stroke takes the shared opacity instead of its own.
-        if (laser)
-            requestRepaint(strokes.last().paintBounds());
+        // A committed laser stroke takes the shared opacity instead of its own: the same
+        // pixels unless the fade has begun.
+        if (laser && sharedLaserAlpha(platform::current().clock().now()) != 1)
+            for (const QRectF& piece : strokes.last().paintPieces())
+                requestRepaint(piece);
     }
     currentStroke.reset();
     laserInteractionMode = {};
@@ -512,7 +565,49 @@ void CanvasView::requestRepaint(const QRectF& area)
     m_pendingRepaint += r;
     if (m_pendingRepaint.rectCount() > 512)
         m_pendingRepaint = m_pendingRepaint.boundingRect();
-    update(r);
+    m_frameRegion += r;
+    if (m_frameRegion.rectCount() > 512)
+        m_frameRegion = m_frameRegion.boundingRect();
+    scheduleFrame();
+}
+
+double CanvasView::frameInterval() const
+{
+    const QScreen* s = screen();
+    const double hz = s ? s->refreshRate() : 0;
+    return hz >= 20 && hz <= 500 ? 1 / hz : 1.0 / 60;
+}
+
+void CanvasView::scheduleFrame()
+{
+    if (m_frameScheduled)
+        return; // the next frame takes this along
+    // A frame handed over but not painted yet takes it along too.
+    const bool joinsFrame = !m_presented.isEmpty();
+    const double now = platform::current().clock().now();
+    const double interval = frameInterval();
+    if (joinsFrame || !m_lastFrameAt || now - *m_lastFrameAt >= interval) {
+        presentFrame(!joinsFrame);
+        return;
+    }
+    m_frameScheduled = true;
+    QPointer<CanvasView> self(this);
+    platform::current().timers().singleShot(*m_lastFrameAt + interval - now, this, [self] {
+        if (CanvasView* canvas = self.data(); canvas && canvas->m_frameScheduled)
+            canvas->presentFrame(true);
+    });
+}
+
+void CanvasView::presentFrame(bool newFrame)
+{
+    m_frameScheduled = false;
+    if (m_frameRegion.isEmpty())
+        return;
+    if (newFrame)
+        m_lastFrameAt = platform::current().clock().now();
+    m_presented += m_frameRegion;
+    update(m_frameRegion);
+    m_frameRegion = QRegion();
 }
 
 void CanvasView::requestFullRepaint()
@@ -522,7 +617,9 @@ void CanvasView::requestFullRepaint()
 
 void CanvasView::paintEvent(QPaintEvent* event)
 {
-    m_pendingRepaint = QRegion();
+    // What waits for the next frame is still to be painted.
+    m_pendingRepaint = m_frameRegion;
+    m_presented = QRegion();
     QPainter painter(this);
     paintRegion(painter, event->region());
 }
@@ -562,9 +659,9 @@ void CanvasView::paintRegion(QPainter& painter, const QRegion& region)
         // The shared opacity moved since the trail was last painted whole: bring the rest
         // of it along.
         if (anyLaser && L != m_paintedLaserAlpha) {
-            const QRect trail = laserStrokeBounds().toAlignedRect();
-            if (!(QRegion(trail) - region).isEmpty())
-                requestRepaint(trail);
+            const QRegion rest = laserStrokeArea() - region;
+            if (!rest.isEmpty())
+                requestRepaint(rest);
             m_paintedLaserAlpha = L;
         }
         if (currentStroke && currentStroke->paintBounds().intersects(area)) {
@@ -573,6 +670,8 @@ void CanvasView::paintRegion(QPainter& painter, const QRegion& region)
             else
                 currentStroke->draw(painter, now, {}, within);
         }
+        if (m_label && labelEditBounds().intersects(area))
+            drawLabelEdit(painter);
     }
     paintBoardBeneath(painter, region);
     drawSnapshotSelection(painter);
@@ -602,6 +701,7 @@ void CanvasView::paintFromScratch(QPainter& painter)
             else
                 currentStroke->draw(painter, now);
         }
+        drawLabelEdit(painter);
     }
     paintBoardBeneath(painter, QRegion(rect()));
     drawSnapshotSelection(painter);

@@ -4,6 +4,7 @@
 #include "CanvasTool.h"
 #include "InkStroke.h"
 #include "Pen.h"
+#include "TextLabelLayout.h"
 #include "ToolbarItem.h"
 #include "platform/TimerSource.h"
 #include "settings/AppConfig.h"
@@ -79,6 +80,13 @@ public:
     void toggleBoard(Board kind);
     static QColor boardColor(Board kind);
 
+    // Typed labels: T arms the text tool, the next click places a caret there.
+    void beginTextLabel();
+    bool isTextArmed() const { return m_textArmed; }
+    bool isEditingLabel() const { return m_label.has_value(); }
+    // Ends the label being typed, keeping what it shows as a stroke; disarms the text tool.
+    void endTextEntry();
+
     const QList<Pen>& penPalette() const { return penPalette_; }
     int currentPenIndex() const { return currentPenIndex_; }
     bool inkVisible() const { return inkVisible_; }
@@ -97,6 +105,8 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     bool focusNextPrevChild(bool next) override;
     void wheelEvent(QWheelEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 private:
     friend struct CanvasViewProbe; // tests and benchmarks look inside
@@ -158,7 +168,27 @@ private:
     void restoreMouseHandling(QWindow* handle);
     bool hasLaserStrokes() const;
     qsizetype firstPossibleLaserStroke() const;
-    QRectF laserStrokeBounds() const;
+    QRegion laserStrokeArea() const; // what the committed laser strokes paint
+
+    // Typed labels (CanvasText.cpp).
+    struct LabelEdit {
+        QPointF anchor;      // the click: the left end of the line, vertically centred
+        Pen pen;             // colour and opacity; the width freehand ink would have
+        double paletteWidth; // the chosen pen's width, which the font size follows
+        double createdAt = 0;
+        QString text;
+        int cursor = 0;        // caret index in `text`
+        QString preedit;       // the input method's composition, shown at the caret
+        int preeditCursor = 0; // caret within `preedit`; -1 hides it
+    };
+    void startLabel(QPointF p);
+    bool labelKey(QKeyEvent* event); // true when the label took the key
+    void editLabel(const std::function<void(LabelEdit&)>& change);
+    double labelFontSize() const;
+    std::unique_ptr<TextLabelLayout> labelLayout() const;
+    QRectF labelEditBounds() const;
+    QRectF labelCaretRect() const;
+    void drawLabelEdit(QPainter& painter) const;
 
     // Region snapshot (CanvasSnapshot.cpp).
     void drawSnapshotSelection(QPainter& painter);
@@ -170,7 +200,13 @@ private:
     // Lays the board beneath what has been painted so far, where it shows.
     void paintBoardBeneath(QPainter& painter, const QRegion& region);
     void requestRepaint(const QRectF& area);
+    void requestRepaint(const QRegion& area);
     void requestFullRepaint();
+    // Frame pacing: what is asked for goes to the screen at most once per display frame.
+    // A request after an idle frame goes at once; later ones wait for the next frame.
+    void scheduleFrame();
+    void presentFrame(bool newFrame);
+    double frameInterval() const;
 
     // Fields, in the order of the data model. The four that have public accessors of the
     // same name carry a trailing underscore.
@@ -207,6 +243,10 @@ private:
     CanvasInkLayer m_inkLayer;
     QHash<QString, double> m_labelWidths;
     QRegion m_pendingRepaint; // what has been asked to repaint since the last paint
+    QRegion m_frameRegion;    // asked for and waiting for the next frame
+    QRegion m_presented;      // handed to the window system, not painted yet
+    std::optional<double> m_lastFrameAt;
+    bool m_frameScheduled = false;
     double m_paintedLaserAlpha = 1;
     QPointF m_wheelRemainder;         // eighths of a degree not yet posted as whole notches
     double m_dragScrollRemainder = 0; // points of a scrolling drag not yet posted as notches
@@ -216,6 +256,9 @@ private:
     bool m_mouseDown = false;
     bool m_tabHeld = false; // Tab held down: a pen drag draws an ellipse
     Board m_board = Board::none;
+    bool m_textArmed = false;
+    std::optional<LabelEdit> m_label;
+    bool m_pressTaken = false; // the press ended or placed a label: no stroke till release
 };
 
 } // namespace quillo

@@ -169,8 +169,11 @@ void InkStroke::draw(QPainter& painter, double at_, std::optional<double> overri
 double InkStroke::paintReach() const
 {
     const double w = std::abs(pen.width);
-    // A laser dot's halo has three times the width; the core never gets thinner than 1.6.
-    const double reach = lifetime ? std::max(1.5 * w, 0.8) : w / 2;
+    // A laser dot's halo has three times the width, a laser line's glow 2.1 times; the
+    // core never gets thinner than 1.6.
+    double reach = w / 2;
+    if (lifetime)
+        reach = std::max(points.size() == 1 ? 1.5 * w : 1.05 * w, 0.8);
     // Between two samples an ellipse bows out a little; a label's samples include the
     // corners of its glyphs' bounds.
     const double extra = !shape ? 0 : shape->kind == InkShape::Kind::text ? 1 - w / 2 : 1;
@@ -189,8 +192,16 @@ QRectF InkStroke::tailBounds() const
     if (points.isEmpty())
         return {};
     // Appending a sample changes the path only after the midpoint of the two samples
-    // before it, which lies between them; a fresh second sample replaces the dot.
-    return grown(pointBounds(points, std::max<qsizetype>(points.size() - 3, 0)), paintReach());
+    // before it, which lies between them; a fresh second sample replaces the dot, whose
+    // laser halo reaches further than the line.
+    const QRectF tail =
+        grown(pointBounds(points, std::max<qsizetype>(points.size() - 3, 0)), paintReach());
+    if (points.size() == 2 && lifetime) {
+        const double w = std::abs(pen.width);
+        const double dot = std::max(1.5 * w, 0.8) + 2;
+        return tail.united(grown(QRectF(points[0], points[0]), dot));
+    }
+    return tail;
 }
 
 QList<QRectF> InkStroke::paintPieces() const

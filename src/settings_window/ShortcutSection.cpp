@@ -10,9 +10,47 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace quillo {
+
+namespace {
+
+// A lightly filled, rounded card that sets its content apart within the row.
+class KeyCard final : public QWidget {
+public:
+    explicit KeyCard(QWidget* parent) : QWidget(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor ink = colors::label();
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        p.fillPath(shape, colors::withAlpha(ink, 0.03));
+        p.strokePath(shape, QPen(colors::withAlpha(ink, 0.10), 1));
+    }
+};
+
+} // namespace
+
+QList<MoreOverlayKey> ShortcutSection::moreOverlayKeys()
+{
+    return {
+        {{QStringLiteral("Ctrl+Shift+Z"), QStringLiteral("Ctrl+Y")}, QStringLiteral("重做")},
+        {{QStringLiteral("Shift")}, QStringLiteral("拖动画直线")},
+        {{QStringLiteral("Ctrl")}, QStringLiteral("拖动画矩形")},
+        {{QStringLiteral("Ctrl+Shift")}, QStringLiteral("拖动画箭头")},
+        {{QStringLiteral("Tab")}, QStringLiteral("按住拖动画椭圆")},
+        {{QStringLiteral("T")}, QStringLiteral("点击处输入文字")},
+        {{QStringLiteral("W")}, QStringLiteral("白板 / 收起")},
+        {{QStringLiteral("K")}, QStringLiteral("黑板 / 收起")},
+    };
+}
 
 QList<OverlayKey> ShortcutSection::standardOverlayKeys()
 {
@@ -79,6 +117,44 @@ ShortcutSection::ShortcutSection(AppModel& model, QList<OverlayKey> overlayKeys,
     }
     listLayout->addLayout(grid);
     addRow(m_keyList);
+
+    m_moreKeys = new QWidget(this);
+    auto* moreRow = new QVBoxLayout(m_moreKeys);
+    moreRow->setContentsMargins(0, 4, 0, 4);
+    auto* card = new KeyCard(m_moreKeys);
+    moreRow->addWidget(card);
+    auto* cardLayout = new QVBoxLayout(card);
+    cardLayout->setContentsMargins(12, 10, 12, 12);
+    cardLayout->setSpacing(10);
+    cardLayout->addWidget(
+        form::secondaryLabel(QStringLiteral("更多按键"), form::calloutFont(), card));
+    auto* moreGrid = new QGridLayout;
+    moreGrid->setContentsMargins(0, 0, 0, 0);
+    moreGrid->setVerticalSpacing(8);
+    const QList<MoreOverlayKey> more = moreOverlayKeys();
+    for (qsizetype i = 0; i < more.size(); ++i) {
+        const MoreOverlayKey& entry = more.at(i);
+        auto* cell = new QWidget(card);
+        cell->setObjectName(entry.keys.join(QLatin1Char(' ')));
+        auto* cellLayout = new QHBoxLayout(cell);
+        cellLayout->setContentsMargins(0, 0, 0, 0);
+        cellLayout->setSpacing(4);
+        for (const QString& key : entry.keys)
+            cellLayout->addWidget(new KeyCap(key, cell), 0, Qt::AlignVCenter);
+        cellLayout->addSpacing(4);
+        auto* action = new QLabel(entry.action, cell);
+        action->setFont(form::bodyFont());
+        cellLayout->addWidget(action, 0, Qt::AlignVCenter);
+        cellLayout->addStretch(1);
+        moreGrid->addWidget(cell, static_cast<int>(i / 2), static_cast<int>(i % 2),
+                            Qt::AlignLeading);
+    }
+    for (int column = 0; column < 2; ++column) {
+        moreGrid->setColumnMinimumWidth(column, 10);
+        moreGrid->setColumnStretch(column, 1);
+    }
+    cardLayout->addLayout(moreGrid);
+    addRow(m_moreKeys);
 
     m_recorder->isRecording = {[this] { return m_model.isRecordingHotKey(); },
                                [this](bool on) {

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class QLabel;
 
@@ -18,6 +19,13 @@ struct OverlayKey {
     QString action;
 };
 
+// A key or drag of the overlay beyond the standard list: the caps that reach it and what
+// it does.
+struct MoreOverlayKey {
+    QStringList keys;
+    QString action;
+};
+
 // The hot key and its recorder, a registration error if any, and the overlay's keys.
 class ShortcutSection final : public FormSection {
     Q_OBJECT
@@ -26,11 +34,14 @@ public:
 
     // The keys the overlay handles while annotating, in display order.
     static QList<OverlayKey> standardOverlayKeys();
+    // Redo, figures by modifier-drag, the boards and labels: the card after the list.
+    static QList<MoreOverlayKey> moreOverlayKeys();
 
     HotKeyRecorder* recorder() const { return m_recorder; }
     QWidget* errorRow() const { return m_errorRow; }
     QLabel* errorText() const;
     QWidget* keyList() const { return m_keyList; }
+    QWidget* moreKeys() const { return m_moreKeys; }
 
     void refresh();
 
@@ -40,6 +51,7 @@ private:
     HotKeyRecorder* m_recorder;
     ErrorRow* m_errorRow;
     QWidget* m_keyList;
+    QWidget* m_moreKeys;
 };
 
 } // namespace quillo

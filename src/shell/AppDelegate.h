@@ -6,6 +6,7 @@
 #include "settings/AppConfig.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 
 #include <functional>
@@ -81,6 +82,10 @@ public:
     void snapshotRegion();
     void selectLaserPen();
     void checkForUpdates();
+    // The "关于 Quillo" box, modal; while it is open, aboutBox() is it.
+    void showAboutBox();
+    QWidget* aboutBox() const { return m_aboutBox; }
+    static constexpr int aboutBoxMinimumWidth = 320;
 
     AppModel& model() { return m_model; }
     StatusTray* statusItem() const { return m_statusItem.get(); }
@@ -132,6 +137,7 @@ private:
     ActivationPolicy m_activationPolicy = ActivationPolicy::regular;
     bool m_launchedAsLoginItem = false;
     bool m_launched = false;
+    QPointer<QWidget> m_aboutBox;
     bool m_launchedForAction = false;
 };
 

@@ -8,9 +8,11 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QGridLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <QWidget>
 
 namespace quillo {
@@ -188,12 +190,7 @@ std::unique_ptr<QMenuBar> AppDelegate::makeMainMenu()
     auto bar = std::make_unique<QMenuBar>();
 
     QMenu* app = bar->addMenu(QStringLiteral("Quillo"));
-    addItem(app, QStringLiteral("关于 Quillo"), this, [this] {
-        QWidget* parent = m_mainWindowController ? m_mainWindowController->window() : nullptr;
-        QMessageBox::about(parent, QStringLiteral("关于 Quillo"),
-                           QStringLiteral("<b>Quillo</b><p>版本 %1</p><p>屏幕标注</p>")
-                               .arg(UpdateController::currentVersion().toHtmlEscaped()));
-    });
+    addItem(app, QStringLiteral("关于 Quillo"), this, [this] { showAboutBox(); });
     app->addSeparator();
     addItem(
         app, QStringLiteral("设置…"), this, [this] { showMainWindow(); },
@@ -249,6 +246,29 @@ std::unique_ptr<QMenuBar> AppDelegate::makeMainMenu()
         commandShortcut(Qt::Key_M));
 
     return bar;
+}
+
+void AppDelegate::showAboutBox()
+{
+    QWidget* parent = m_mainWindowController ? m_mainWindowController->window() : nullptr;
+    QMessageBox box(parent);
+    box.setWindowTitle(QStringLiteral("关于 Quillo"));
+    box.setTextFormat(Qt::RichText);
+    box.setText(QStringLiteral("<b>Quillo</b><p>版本 %1</p><p>屏幕标注</p>")
+                    .arg(UpdateController::currentVersion().toHtmlEscaped()));
+    box.setIconPixmap(QApplication::windowIcon().pixmap(QSize(64, 64), box.devicePixelRatioF()));
+    box.setStandardButtons(QMessageBox::Ok);
+    // A message box sizes itself to its text alone, so a short text leaves the title cut
+    // off in the title bar: the box is made wide enough for the title and its buttons.
+    const int titleWidth = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar"))
+                               .horizontalAdvance(box.windowTitle());
+    const int wanted = std::max(aboutBoxMinimumWidth, titleWidth + 160);
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    m_aboutBox = &box;
+    box.exec();
+    m_aboutBox = nullptr;
 }
 
 void AppDelegate::undo()

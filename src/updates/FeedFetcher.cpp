@@ -126,7 +126,7 @@ void FeedFetcher::onFinished()
         fail(QStringLiteral("更新服务器返回了错误（HTTP %1）。").arg(status));
     } else if (error != QNetworkReply::NoError) {
         qCDebug(lcUpdates) << "feed request failed:" << m_reply->errorString();
-        fail(QStringLiteral("无法连接更新服务器（%1）。").arg(m_reply->errorString()));
+        fail(networkFailureText(error, m_reply->errorString()));
     } else if (status < 200) {
         // Qt can end a reply without any status line; that is no answer either.
         fail(QStringLiteral("更新服务器没有给出有效的回答。"));
@@ -134,6 +134,57 @@ void FeedFetcher::onFinished()
         const QByteArray body = m_body;
         finish(body);
     }
+}
+
+QString FeedFetcher::networkFailureText(int networkError, const QString& detail)
+{
+    QString reason;
+    switch (static_cast<QNetworkReply::NetworkError>(networkError)) {
+    case QNetworkReply::ConnectionRefusedError:
+        reason = QStringLiteral("更新服务器拒绝了连接");
+        break;
+    case QNetworkReply::RemoteHostClosedError:
+        reason = QStringLiteral("更新服务器提前断开了连接");
+        break;
+    case QNetworkReply::HostNotFoundError:
+        reason = QStringLiteral("找不到更新服务器，请检查网络连接");
+        break;
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError:
+        reason = QStringLiteral("连接更新服务器超时");
+        break;
+    case QNetworkReply::SslHandshakeFailedError:
+    case QNetworkReply::InsecureRedirectError:
+        reason = QStringLiteral("无法与更新服务器建立安全连接");
+        break;
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::BackgroundRequestNotAllowedError:
+        reason = QStringLiteral("网络暂时不可用");
+        break;
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+    case QNetworkReply::UnknownProxyError:
+        reason = QStringLiteral("无法通过代理服务器连接更新服务器");
+        break;
+    case QNetworkReply::ContentNotFoundError:
+        reason = QStringLiteral("更新服务器上没有更新信息");
+        break;
+    case QNetworkReply::ContentAccessDenied:
+    case QNetworkReply::AuthenticationRequiredError:
+        reason = QStringLiteral("更新服务器拒绝了访问");
+        break;
+    default:
+        reason = QStringLiteral("无法连接更新服务器");
+        break;
+    }
+    const QString trimmed = detail.trimmed();
+    if (trimmed.isEmpty())
+        return reason + QStringLiteral("。");
+    return reason + QStringLiteral("（") + trimmed + QStringLiteral("）。");
 }
 
 void FeedFetcher::fail(const QString& reason)

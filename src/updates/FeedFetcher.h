@@ -39,6 +39,8 @@ public:
     // Replaces any fetch in progress (whose callback is then never called). `done` runs
     // exactly once, from the event loop, or at once when the address is refused.
     void fetch(const QUrl& url, std::function<void(FetchResult)> done);
+    // Why a request failed, in the interface's words; Qt's own text follows in brackets.
+    static QString networkFailureText(int networkError, const QString& detail);
     void cancel();
     bool isBusy() const;
 

@@ -91,6 +91,21 @@ struct CanvasViewProbe {
             paint(c, target, r);
         }
     }
+    // Frame pacing: what the canvas has handed to the window system for painting, taken and
+    // painted as its paint event would (the screen at that frame).
+    static bool paintPresented(CanvasView& c, QImage& target)
+    {
+        const QRegion r = c.m_presented;
+        c.m_presented = QRegion();
+        c.m_pendingRepaint = c.m_frameRegion;
+        if (r.isEmpty())
+            return false;
+        paint(c, target, r);
+        return true;
+    }
+    static bool frameWaiting(const CanvasView& c) { return c.m_frameScheduled; }
+    static double frameInterval(const CanvasView& c) { return c.frameInterval(); }
+
     // The plain drawing pass, nothing cached, into a new image.
     static QImage paintFromScratch(CanvasView& c)
     {

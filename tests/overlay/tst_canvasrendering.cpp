@@ -1,6 +1,8 @@
 #include "CanvasViewProbe.h"
 #include "platform/fake/FakePlatform.h"
 
+#include <QApplication>
+#include <QInputMethodEvent>
 #include <QTest>
 
 #include <cmath>
@@ -33,10 +35,28 @@ private:
     QImage m_screen;
     int m_step = 0;
 
+    bool m_paced = false;
+
+    // Paced: frames come as the clock reaches them, each painting what the canvas handed
+    // over for it. Otherwise everything asked for is painted at once.
+    void settle()
+    {
+        if (!m_paced) {
+            Probe::paintPending(*m_canvas, m_screen);
+            return;
+        }
+        for (int round = 0; round < 8; ++round) {
+            Probe::paintPresented(*m_canvas, m_screen);
+            if (!Probe::frameWaiting(*m_canvas))
+                return;
+            m_fp->time.advance(Probe::frameInterval(*m_canvas));
+        }
+    }
+
     bool settledEqualsScratch(const char* what)
     {
         ++m_step;
-        Probe::paintPending(*m_canvas, m_screen);
+        settle();
         const QImage scratch = Probe::paintFromScratch(*m_canvas);
         if (m_screen == scratch)
             return true;
@@ -88,7 +108,9 @@ private Q_SLOTS:
         m_screen = Probe::blankScreen(*m_canvas);
         Probe::paint(*m_canvas, m_screen, QRegion(m_canvas->rect())); // first exposure
         Probe::takeRepaintRegion(*m_canvas);
+        Probe::paintPresented(*m_canvas, m_screen);
         m_step = 0;
+        m_paced = false;
     }
     void cleanup()
     {
@@ -96,8 +118,16 @@ private Q_SLOTS:
         delete m_fp;
     }
 
+    void mixedSequence_data()
+    {
+        QTest::addColumn<bool>("paced");
+        QTest::newRow("every request painted") << false;
+        QTest::newRow("frame-paced") << true;
+    }
     void mixedSequence()
     {
+        QFETCH(bool, paced);
+        m_paced = paced;
         // Ink with opaque and translucent pens, crossing each other.
         for (int pen : {0, 4, 1, 5}) {
             m_canvas->selectPen(pen);
@@ -121,6 +151,39 @@ private Q_SLOTS:
         QVERIFY(drawShapeSampleBySample({}, wave(QPointF(300, 300), 10, 25), "ellipse"));
         QTest::keyRelease(m_canvas, Qt::Key_Tab);
         QVERIFY(drawShapeSampleBySample(ctrl, {{500, 500}, {560, 560}, {500, 500}}, "dropped"));
+
+        // A label typed key by key, with a composition, a correction and a size change,
+        // over the figures; a second one in a highlighter.
+        for (int pen : {0, 4}) {
+            m_canvas->selectPen(pen);
+            QTest::keyClick(m_canvas, Qt::Key_T);
+            Probe::down(*m_canvas, {560 + pen * 10.0, 120 + pen * 30.0});
+            Probe::up(*m_canvas, {560 + pen * 10.0, 120 + pen * 30.0});
+            QVERIFY(settledEqualsScratch("caret"));
+            for (char c : QByteArray("Quillo gj")) {
+                QTest::keyClick(m_canvas, c);
+                QVERIFY(settledEqualsScratch("typing"));
+            }
+            QInputMethodEvent compose(QStringLiteral("biaozhu"), {});
+            QApplication::sendEvent(m_canvas, &compose);
+            QVERIFY(settledEqualsScratch("composing"));
+            QInputMethodEvent commit;
+            commit.setCommitString(QStringLiteral("标注"));
+            QApplication::sendEvent(m_canvas, &commit);
+            QVERIFY(settledEqualsScratch("committed"));
+            QTest::keyClick(m_canvas, Qt::Key_Backspace);
+            QVERIFY(settledEqualsScratch("backspace"));
+            QTest::keyClick(m_canvas, Qt::Key_Home);
+            QVERIFY(settledEqualsScratch("home"));
+            QTest::keyClick(m_canvas, Qt::Key_Up);
+            QVERIFY(settledEqualsScratch("bigger"));
+            QTest::keyClick(m_canvas, Qt::Key_Down);
+            QTest::keyClick(m_canvas, Qt::Key_Down);
+            QVERIFY(settledEqualsScratch("smaller"));
+            QTest::keyClick(m_canvas, Qt::Key_Return);
+            QVERIFY(settledEqualsScratch("label"));
+        }
+        m_canvas->brushScale = 1;
 
         // A laser trail, then ink drawn over it while it still shows.
         m_canvas->selectLaserPen();
@@ -222,6 +285,101 @@ private Q_SLOTS:
         QVERIFY(Probe::strokes(*m_canvas).isEmpty());
         m_fp->time.advance(0.2);
         QVERIFY(settledEqualsScratch("flash over"));
+    }
+
+    // A fast mouse: samples 1 ms apart. Every sample goes into the stroke, the screen is
+    // painted at most once per frame, no sample waits longer than a frame for it, and after
+    // the last frame the screen is the plain drawing.
+    void framePacing()
+    {
+        const double frame = Probe::frameInterval(*m_canvas);
+        QVERIFY(frame > 0.004 && frame <= 0.05);
+        // An idle canvas paints the first sample at once.
+        Probe::down(*m_canvas, {100, 100});
+        QVERIFY(Probe::paintPresented(*m_canvas, m_screen));
+        QVERIFY(!Probe::frameWaiting(*m_canvas));
+
+        const QList<QPointF> points = wave(QPointF(100, 100), 200, 2);
+        QList<double> frames;
+        double waitingSince = -1;
+        for (qsizetype i = 1; i < points.size(); ++i) {
+            m_fp->time.advance(0.001);
+            if (Probe::paintPresented(*m_canvas, m_screen)) {
+                frames.append(m_fp->time.now());
+                waitingSince = -1;
+            }
+            Probe::drag(*m_canvas, points[i]);
+            if (Probe::paintPresented(*m_canvas, m_screen)) {
+                frames.append(m_fp->time.now()); // after an idle frame: at once
+                continue;
+            }
+            QVERIFY(Probe::frameWaiting(*m_canvas));
+            if (waitingSince < 0)
+                waitingSince = m_fp->time.now();
+            // The frame that takes this sample is due within one frame of it.
+            QVERIFY(m_fp->time.nextDueIn().has_value());
+            QVERIFY(*m_fp->time.nextDueIn() <= frame + 1e-9);
+        }
+        QCOMPARE(Probe::currentStroke(*m_canvas)->points.size(), points.size());
+        for (qsizetype i = 1; i < frames.size(); ++i)
+            QVERIFY2(
+                frames[i] - frames[i - 1] >= frame - 0.0011,
+                qPrintable(QStringLiteral("frames %1 s apart").arg(frames[i] - frames[i - 1])));
+        // 0.2 s of samples: about 12 frames at 60 Hz, never one per sample.
+        QVERIFY(frames.size() <= 0.2 / frame + 2);
+        QVERIFY(frames.size() >= 0.2 / frame - 2);
+
+        m_fp->time.advance(frame);
+        Probe::paintPresented(*m_canvas, m_screen);
+        QVERIFY(!Probe::frameWaiting(*m_canvas));
+        QCOMPARE(m_screen, Probe::paintFromScratch(*m_canvas));
+
+        // After an idle moment the next change is on screen at once again.
+        m_fp->time.advance(0.5);
+        Probe::up(*m_canvas, points.last());
+        m_canvas->undo();
+        QVERIFY(Probe::paintPresented(*m_canvas, m_screen));
+        QVERIFY(!Probe::frameWaiting(*m_canvas));
+        QVERIFY(settledEqualsScratch("undone"));
+    }
+
+    // A resting trail looks the same on every tick until the fade begins: nothing is
+    // repainted for it, neither at release nor during the rest; each fading tick repaints
+    // along the trail only, and the screen stays the plain drawing.
+    void laserRepaintsOnlyWhenItsOpacityChanges()
+    {
+        m_canvas->selectLaserPen();
+        const QList<QPointF> trail = wave(QPointF(100, 100), 80, 10);
+        QVERIFY(drawSampleBySample(trail, "laser"));
+        QVERIFY(Probe::hasFadeTimer(*m_canvas));
+        QRegion along;
+        for (const InkStroke& s : Probe::strokes(*m_canvas))
+            for (const QRectF& piece : s.paintPieces())
+                along += piece.toAlignedRect();
+
+        int ticks = 0;
+        for (double t = 0; t < 1.05; t += 1.0 / 30) {
+            m_fp->time.advance(1.0 / 30);
+            ++ticks;
+            QVERIFY2(Probe::takeRepaintRegion(*m_canvas).isEmpty(),
+                     qPrintable(QStringLiteral("repaint on resting tick %1").arg(ticks)));
+        }
+        int fadingRepaints = 0;
+        while (Probe::hasFadeTimer(*m_canvas)) {
+            m_fp->time.advance(1.0 / 30);
+            const QRegion asked = Probe::takeRepaintRegion(*m_canvas);
+            if (!asked.isEmpty()) {
+                ++fadingRepaints;
+                QVERIFY((asked - along).isEmpty());
+            }
+            Probe::paint(*m_canvas, m_screen, asked);
+            QCOMPARE(m_screen, Probe::paintFromScratch(*m_canvas));
+            QVERIFY(ticks++ < 200);
+        }
+        // The fade of the default 1.1 s lasts 0.308 s: about nine ticks, each one a repaint.
+        QVERIFY(fadingRepaints >= 8 && fadingRepaints <= 11);
+        for (const InkStroke& s : Probe::strokes(*m_canvas))
+            QVERIFY(!s.isLaser());
     }
 
     void extremeSettingsDrawSanely_data()

@@ -5,6 +5,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using quillo::readInstalledBundleInfo;
 
 class TestBundleInfoReader : public QObject {
@@ -16,6 +20,7 @@ private Q_SLOTS:
     void notABundle_data();
     void notABundle();
     void buildTreeBinaryIsNotABundle();
+    void prefixThatIsNotUtf8FindsItsFile();
 };
 
 void TestBundleInfoReader::readsInstalledFile_data()
@@ -97,6 +102,26 @@ void TestBundleInfoReader::buildTreeBinaryIsNotABundle()
     const auto info = readInstalledBundleInfo();
     QVERIFY(!info.isBundle);
     QCOMPARE(info.version, std::optional<QString>());
+}
+
+void TestBundleInfoReader::prefixThatIsNotUtf8FindsItsFile()
+{
+    // A Latin-1 folder name has no exact text form; its bytes must still lead to the file.
+    QTemporaryDir home;
+    const QByteArray prefix = QFile::encodeName(home.path()) + "/caf\xe9";
+    QCOMPARE(::mkdir(prefix.constData(), 0700), 0);
+    for (const char* folder : {"/bin", "/share", "/share/quillo"})
+        QCOMPARE(::mkdir((prefix + folder).constData(), 0700), 0);
+    const QByteArray file = prefix + "/share/quillo/bundle.json";
+    const int fd = ::open(file.constData(), O_WRONLY | O_CREAT, 0600);
+    QVERIFY(fd >= 0);
+    const QByteArray content(R"({"version": "3.1"})");
+    QCOMPARE(::write(fd, content.constData(), content.size()), ssize_t(content.size()));
+    ::close(fd);
+
+    const auto info = readInstalledBundleInfo(prefix + "/bin");
+    QVERIFY(info.isBundle);
+    QCOMPARE(info.version, std::optional<QString>(QStringLiteral("3.1")));
 }
 
 QTEST_GUILESS_MAIN(TestBundleInfoReader)

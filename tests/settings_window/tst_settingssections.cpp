@@ -234,6 +234,37 @@ private Q_SLOTS:
         QVERIFY(!shown(general->loginErrorRow()));
     }
 
+    void moreKeysCardAfterTheKeyList()
+    {
+        ShortcutSection* shortcuts = m_view->shortcutSection();
+        QWidget* more = shortcuts->moreKeys();
+        QVERIFY(shown(more));
+        QVERIFY(more->y() > shortcuts->keyList()->y());
+        QVERIFY(!more->isAncestorOf(shortcuts->keyList()));
+        const QList<QLabel*> labels = more->findChildren<QLabel*>();
+        QStringList texts;
+        for (QLabel* label : labels)
+            texts << label->text();
+        QCOMPARE(texts.first(), QStringLiteral("更多按键"));
+        for (const char* action :
+             {"重做", "拖动画直线", "拖动画矩形", "拖动画箭头", "按住拖动画椭圆", "点击处输入文字",
+              "白板 / 收起", "黑板 / 收起"})
+            QVERIFY2(texts.contains(QString::fromUtf8(action)), action);
+        QStringList caps;
+        for (KeyCap* cap : more->findChildren<KeyCap*>())
+            caps << cap->text();
+        QCOMPARE(caps, (QStringList{"Ctrl+Shift+Z", "Ctrl+Y", "Shift", "Ctrl", "Ctrl+Shift", "Tab",
+                                    "T", "W", "K"}));
+        // Every cell fits the window: nothing is cut at the right.
+        for (KeyCap* cap : more->findChildren<KeyCap*>()) {
+            const QWidget* cell = cap->parentWidget();
+            QVERIFY(cell->mapTo(m_view.get(), QPoint(cell->width(), 0)).x() <= m_view->width());
+            QVERIFY(cap->width() >= cap->sizeHint().width());
+        }
+        if (qEnvironmentVariableIsSet("QUILLO_SHOT"))
+            m_view->grab().save(qEnvironmentVariable("QUILLO_SHOT"));
+    }
+
     void keyListShowsTenCaps()
     {
         const QList<KeyCap*> caps = m_view->shortcutSection()->keyList()->findChildren<KeyCap*>();

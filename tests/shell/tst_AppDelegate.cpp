@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace quillo {
 // Reads what the canvas holds, for checks the public interface does not answer.
@@ -782,6 +783,28 @@ private Q_SLOTS:
         d.model().setAvailableUpdate(QStringLiteral("2.0"));
         d.refreshMenu();
         QVERIFY(findItem(menu, QStringLiteral("更新到 2.0…")));
+    }
+
+    void aboutBoxIsWideEnoughForItsTitle()
+    {
+        AppDelegate& d = launch();
+        QMenuBar* bar = d.mainWindowController()->window()->findChild<QMenuBar*>();
+        QVERIFY(bar);
+        QMenu* app = findMenu(bar, QStringLiteral("Quillo"));
+        QVERIFY(app);
+        int width = 0;
+        QString title;
+        QTimer::singleShot(0, this, [&] {
+            if (QWidget* box = d.aboutBox()) {
+                width = box->width();
+                title = box->windowTitle();
+                box->close();
+            }
+        });
+        findItem(app, QStringLiteral("关于 Quillo"))->trigger();
+        QVERIFY(!d.aboutBox());
+        QCOMPARE(title, QStringLiteral("关于 Quillo"));
+        QVERIFY2(width >= AppDelegate::aboutBoxMinimumWidth, qPrintable(QString::number(width)));
     }
 
     void trayIconsAreDrawn_data()

@@ -3,8 +3,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using quillo::platform::AutostartLoginItems;
 using Status = quillo::platform::LoginItemService::Status;
@@ -180,8 +187,79 @@ private Q_SLOTS:
         QVERIFY2(!value.contains(u'\n') && !value.contains(u'\t'), qPrintable(value));
         const auto arguments = parseExecValue(value);
         QVERIFY2(arguments, qPrintable(value));
-        QCOMPARE(*arguments,
-                 QStringList({path, QString::fromLatin1(AutostartLoginItems::loginItemArgument)}));
+        QStringList expected{path, QString::fromLatin1(AutostartLoginItems::loginItemArgument)};
+        // GLib looks the first word up before it turns "%%" into "%".
+        if (path.contains(u'%'))
+            expected.prepend(QStringLiteral("/usr/bin/env"));
+        QCOMPARE(*arguments, expected);
+    }
+
+    void glibDesktopsLoadAndRunTheEntry_data()
+    {
+        QTest::addColumn<QString>("prefix"); // under the test's home
+        QTest::newRow("plain") << QStringLiteral("plain");
+        QTest::newRow("percent") << QStringLiteral("50%");
+        QTest::newRow("field code lookalikes") << QStringLiteral("%u %f %%");
+        QTest::newRow("quotes, dollar, backslash") << QStringLiteral("say \"hi\" $HOME \\ `x`");
+        QTest::newRow("non-latin") << QStringLiteral("用户 应用");
+    }
+
+    void glibDesktopsLoadAndRunTheEntry()
+    {
+        // What GNOME, Cinnamon, MATE and Xfce do with an autostart entry: GLib loads it
+        // ("Unable to load application information" otherwise) and runs its Exec line.
+        QFETCH(QString, prefix);
+        const QString gio = QStandardPaths::findExecutable(QStringLiteral("gio"));
+        if (gio.isEmpty())
+            QSKIP("gio (libglib2.0-bin) is not installed");
+        const QString bin = m_home.path() + u'/' + prefix + QStringLiteral("/bin");
+        QVERIFY(QDir().mkpath(bin));
+        const QString program = bin + QStringLiteral("/quillo");
+        const QString ran = m_home.path() + QStringLiteral("/ran.txt");
+        QFile::remove(ran);
+        {
+            QFile script(program);
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write("#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > \"$QUILLO_RAN\"\n");
+            QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
+        QCOMPARE(AutostartLoginItems(program).registerItem(), std::nullopt);
+
+        QProcess launch;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QUILLO_RAN"), ran);
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        launch.setProcessEnvironment(environment);
+        launch.start(gio, {QStringLiteral("launch"), AutostartLoginItems::entryPath()});
+        QVERIFY(launch.waitForFinished(30000));
+        QVERIFY2(launch.exitCode() == 0, launch.readAllStandardError().constData());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(ran).size() > 0, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            QString::fromUtf8(readAll(ran)),
+            program + u'\n' + QLatin1String(AutostartLoginItems::loginItemArgument) + u'\n', 30000);
+    }
+
+    void pathThatIsNotUtf8IsRefusedClearly()
+    {
+        // No entry can name it: entries are UTF-8 text. Refused as control characters are.
+        const QByteArray prefix = QFile::encodeName(m_home.path()) + "/pr\xe9"
+                                                                     "fixe\xff";
+        const QByteArray folder = prefix + "/bin";
+        QCOMPARE(::mkdir(prefix.constData(), 0700), 0);
+        QCOMPARE(::mkdir(folder.constData(), 0700), 0);
+        const QByteArray program = folder + "/quillo";
+        const int fd = ::open(program.constData(), O_WRONLY | O_CREAT, 0700);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+
+        AutostartLoginItems items(program);
+        const auto error = items.registerItem();
+        QVERIFY(error);
+        QVERIFY2(error->contains(QStringLiteral("含有开机启动项无法记录的字符")),
+                 qPrintable(*error));
+        QVERIFY(!QFile::exists(AutostartLoginItems::entryPath()));
+        QCOMPARE(items.status(), Status::notRegistered);
     }
 
     void markerArgumentIsWhatTheNextStartRecognises()

@@ -6,7 +6,9 @@
 #include "updates/UpdateController.h"
 #include "updates/UpdateWindow.h"
 
+#include <QNetworkReply>
 #include <QPushButton>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -385,6 +387,54 @@ private Q_SLOTS:
         env.updater->checkForUpdates();
         QCOMPARE(windowTitle(env), QStringLiteral("检查更新失败"));
         QVERIFY(env.updater->window()->detailText().contains(QStringLiteral("更新源地址无效")));
+    }
+
+    void networkFailureSaysWhyInChinese()
+    {
+        // A loopback port nobody listens on: the connection is refused.
+        quint16 port = 0;
+        {
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost));
+            port = probe.serverPort();
+        }
+        Env env;
+        env.fp.bundle.updateFeed = QStringLiteral("http://127.0.0.1:%1/feed.json").arg(port);
+        env.makeUpdater();
+        env.updater->checkForUpdates();
+        QVERIFY(QTest::qWaitFor([&] { return !env.updater->isChecking(); }));
+        QCOMPARE(windowTitle(env), QStringLiteral("检查更新失败"));
+        const QString detail = env.updater->window()->detailText();
+        QVERIFY2(detail.startsWith(QStringLiteral("更新服务器拒绝了连接（")), qPrintable(detail));
+        QVERIFY2(detail.endsWith(QStringLiteral("）。")), qPrintable(detail));
+    }
+
+    void networkFailureTexts_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("refused") << int(QNetworkReply::ConnectionRefusedError)
+                                 << "Connection refused"
+                                 << QStringLiteral("更新服务器拒绝了连接（Connection refused）。");
+        QTest::newRow("host not found")
+            << int(QNetworkReply::HostNotFoundError) << "Host example.invalid not found"
+            << QStringLiteral(
+                   "找不到更新服务器，请检查网络连接（Host example.invalid not found）。");
+        QTest::newRow("certificate") << int(QNetworkReply::SslHandshakeFailedError) << " "
+                                     << QStringLiteral("无法与更新服务器建立安全连接。");
+        QTest::newRow("proxy") << int(QNetworkReply::ProxyNotFoundError) << "x"
+                               << QStringLiteral("无法通过代理服务器连接更新服务器（x）。");
+        QTest::newRow("anything else") << int(QNetworkReply::UnknownNetworkError) << ""
+                                       << QStringLiteral("无法连接更新服务器。");
+    }
+
+    void networkFailureTexts()
+    {
+        QFETCH(int, error);
+        QFETCH(QString, detail);
+        QFETCH(QString, text);
+        QCOMPARE(FeedFetcher::networkFailureText(error, detail), text);
     }
 
     void gentleReminderThroughTheApplicationsController()

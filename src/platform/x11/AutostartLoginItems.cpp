@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <QUrl>
 
 #include <utility>
@@ -82,7 +83,12 @@ std::optional<QString> readDesktopEntryKey(const QByteArray& text, const QByteAr
 
 } // namespace
 
-AutostartLoginItems::AutostartLoginItems(QString executablePath)
+AutostartLoginItems::AutostartLoginItems(const QString& executablePath)
+    : m_executablePath(QFile::encodeName(executablePath))
+{
+}
+
+AutostartLoginItems::AutostartLoginItems(QByteArray executablePath)
     : m_executablePath(std::move(executablePath))
 {
 }
@@ -106,6 +112,8 @@ QString AutostartLoginItems::execValue(const QString& executablePath)
 {
     QString value = escapeStringValue(quoteExecArgument(executablePath));
     value.replace(u'%', QStringLiteral("%%"));
+    if (executablePath.contains(u'%'))
+        value.prepend(QStringLiteral("/usr/bin/env "));
     return value + u' ' + QLatin1String(loginItemArgument);
 }
 
@@ -142,9 +150,15 @@ LoginItemService::Status AutostartLoginItems::status()
 
 std::optional<QString> AutostartLoginItems::registerItem()
 {
-    const QString path = QFileInfo(m_executablePath).absoluteFilePath();
+    const QString given = QFile::decodeName(m_executablePath);
+    // Entries are UTF-8 text: a path in another encoding has no form there.
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString decoded = utf8(m_executablePath);
+    if (utf8.hasError())
+        return QStringLiteral("程序路径“%1”含有开机启动项无法记录的字符。").arg(given);
+    const QString path = QFileInfo(decoded).absoluteFilePath();
     if (m_executablePath.isEmpty() || !QFileInfo(path).isFile())
-        return QStringLiteral("找不到 Quillo 的程序文件“%1”。").arg(m_executablePath);
+        return QStringLiteral("找不到 Quillo 的程序文件“%1”。").arg(given);
     if (!representable(path))
         return QStringLiteral("程序路径“%1”含有开机启动项无法记录的字符。").arg(path);
 

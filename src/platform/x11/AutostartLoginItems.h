@@ -2,6 +2,7 @@
 
 #include "platform/Services.h"
 
+#include <QByteArray>
 #include <QString>
 
 namespace quillo::platform {
@@ -11,7 +12,10 @@ namespace quillo::platform {
 // was launched by the session.
 class AutostartLoginItems final : public LoginItemService {
 public:
-    explicit AutostartLoginItems(QString executablePath);
+    explicit AutostartLoginItems(const QString& executablePath);
+    // The path as the file system names it; one that is not UTF-8 cannot be written into
+    // an entry, and registering says so.
+    explicit AutostartLoginItems(QByteArray executablePath);
 
     Status status() override;
     std::optional<QString> registerItem() override;
@@ -24,7 +28,9 @@ public:
     static QString autostartFolder();
     static QString entryPath();
     // The Exec value as written in the file: the path quoted and escaped so that any
-    // file name runs exactly that file, then the marker argument.
+    // file name runs exactly that file, then the marker argument. A path with "%" is
+    // started through env: GLib looks the program up before it reads "%%" as "%", and
+    // refuses an entry whose first word names no file.
     static QString execValue(const QString& executablePath);
     // The entry file's whole text.
     static QByteArray entryText(const QString& executablePath);
@@ -32,7 +38,7 @@ public:
     static bool entryIsEnabled(const QByteArray& text);
 
 private:
-    QString m_executablePath;
+    QByteArray m_executablePath;
 };
 
 } // namespace quillo::platform

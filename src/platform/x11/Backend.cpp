@@ -96,8 +96,7 @@ public:
 // the system log.
 class DesktopPlatform : public Platform {
 public:
-    DesktopPlatform()
-        : m_loginItems(QCoreApplication::applicationFilePath()), m_bundle(readInstalledBundleInfo())
+    DesktopPlatform() : m_loginItems(runningExecutablePath()), m_bundle(readInstalledBundleInfo())
     {
     }
 

@@ -72,10 +72,8 @@ for ((round = 1; round <= ROUNDS; round++)); do
         e2e_running "$QUILLO_PID" || e2e_fail "$state: quillo ended before the display went"
 
         kill -KILL "$xvfb_pid"
-        # A killed server leaves its lock and socket; they are this test's to remove.
-        display_number=${DISPLAY#:}
-        e2e_wait_until 10 e2e_not e2e_running "$xvfb_pid" || true
-        rm -f "/tmp/.X${display_number}-lock" "/tmp/.X11-unix/X${display_number}"
+        # The killed server's lock and socket stay: the next server takes the stale display
+        # over by itself, and removing them here could hit another test's server.
         e2e_wait_until 30 e2e_not e2e_running "$QUILLO_PID" ||
             e2e_fail "$state: quillo still runs 30 s after its display went"
         status=0
