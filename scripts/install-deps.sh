@@ -8,7 +8,7 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev libegl-dev libxkbcommon-dev
   libxcb1-dev libxcb-xtest0-dev libxcb-shape0-dev libxcb-xfixes0-dev libxcb-randr0-dev
-  libxcb-damage0-dev
+  libxcb-damage0-dev libxcb-xinput-dev
   libbenchmark-dev libgtest-dev clang-format
   # Wayland sessions: the virtual-pointer connection (wayland-scanner generates its code)
   libwayland-dev wayland-protocols

@@ -213,14 +213,18 @@ void CanvasView::postDragScroll(double d)
     const int notches = scrollNotches(m_dragScrollRemainder, d);
     if (notches == 0)
         return;
-    bool posted = false;
-    temporarilyPassthroughMouseEvents([notches, &posted] {
-        posted = platform::current().scrollInjector().postScroll(notches, 0);
+    using DragPost = platform::ScrollInjector::DragPost;
+    DragPost result = DragPost::failed;
+    temporarilyPassthroughMouseEvents([notches, &result] {
+        result = platform::current().scrollInjector().postDragScroll(notches);
     });
-    // The notch reached the window below with the button still held: on X11 that window
-    // now holds the pointer until the button is let go, and the rest of the drag, release
-    // included, goes to it. From here the drag is followed by asking where the pointer is.
-    if (posted)
+    if (result != DragPost::failed)
+        m_dragScrollPosted = true;
+    // The notch reached the window below through the pointer whose button is held: on X11
+    // that window now holds the pointer until the button is let go, and the rest of the
+    // drag, release included, goes to it. From here the drag is followed by asking where
+    // the pointer is.
+    if (result == DragPost::handedOver)
         startScrollTracking();
 }
 
@@ -232,11 +236,17 @@ void CanvasView::startScrollTracking()
                                                                [this] { trackScrollingPointer(); });
 }
 
+// The scrolling drag is over (or cut short): stop following it and let the injector drop
+// what it set up for it.
 void CanvasView::stopScrollTracking()
 {
     if (m_scrollTrackingTimer)
         m_scrollTrackingTimer->cancel();
     m_scrollTrackingTimer.reset();
+    if (m_dragScrollPosted) {
+        m_dragScrollPosted = false;
+        platform::current().scrollInjector().endDragScroll();
+    }
 }
 
 void CanvasView::trackScrollingPointer()

@@ -50,7 +50,10 @@ CanvasView::CanvasView(const QRectF& frame, const AppConfig& config_, QWidget* p
     refreshCursor();
 }
 
-CanvasView::~CanvasView() = default;
+CanvasView::~CanvasView()
+{
+    stopScrollTracking(); // a scrolling drag cut short by the overlay going away
+}
 
 double CanvasView::paintedWidth(double width)
 {

@@ -250,6 +250,7 @@ private:
     double m_paintedLaserAlpha = 1;
     QPointF m_wheelRemainder;         // eighths of a degree not yet posted as whole notches
     double m_dragScrollRemainder = 0; // points of a scrolling drag not yet posted as notches
+    bool m_dragScrollPosted = false;  // the injector has posted for this drag: tell it the end
     // Polls the pointer during a scrolling laser drag once the window below may hold it.
     std::unique_ptr<platform::Timer> m_scrollTrackingTimer;
     QPointF m_lastLaserSample; // the last point the laser drag handling was given

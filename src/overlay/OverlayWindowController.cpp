@@ -2,6 +2,7 @@
 
 #include "CanvasView.h"
 #include "OverlayInkRegion.h"
+#include "OverlayKeyboardGrab.h"
 #include "OverlayWindow.h"
 #include "PointerToolbarController.h"
 #include "VirtualFrame.h"
@@ -35,10 +36,12 @@ OverlayWindowController::OverlayWindowController(const AppConfig& config)
     };
     m_window->setContent(m_canvas);
     m_canvas->installEventFilter(this);
+    m_keyboardGrab = std::make_unique<OverlayKeyboardGrab>(m_window);
 }
 
 OverlayWindowController::~OverlayWindowController()
 {
+    m_keyboardGrab.reset();
     m_pointerToolbar.reset();
     if (CanvasView* canvas = m_canvas.data()) {
         canvas->removeEventFilter(this);
@@ -129,6 +132,9 @@ void OverlayWindowController::showPointerToolbar()
 void OverlayWindowController::pointerModeChanged(bool on)
 {
     auto& platform = platform::current();
+    // Clicks and keys go to the applications below in pointer mode.
+    if (m_keyboardGrab)
+        m_keyboardGrab->setWanted(!on);
     if (on) {
         showPointerToolbar();
         if (m_previousApplication)

@@ -16,6 +16,7 @@ class QWidget;
 namespace quillo {
 
 class CanvasView;
+class OverlayKeyboardGrab;
 class OverlayWindow;
 class PointerToolbarController;
 
@@ -59,6 +60,7 @@ private:
     QPointer<OverlayWindow> m_window;
     QPointer<CanvasView> m_canvas;
     std::unique_ptr<PointerToolbarController> m_pointerToolbar;
+    std::unique_ptr<OverlayKeyboardGrab> m_keyboardGrab;
     std::optional<platform::WindowId> m_previousApplication;
     std::optional<QRegion> m_visibleRegion;
     bool m_regionUpdatePending = false;

@@ -36,6 +36,18 @@ public:
     // Positive vertical lines scroll the content down (wheel towards the user: button 5),
     // negative scroll up (button 4). Returns false when nothing could be posted.
     virtual bool postScroll(int verticalLines, int horizontalLines) = 0;
+
+    // Notches for a scrolling drag, posted while the primary button is held in a drag of
+    // ours. `kept`: the window below got the notches and nothing else, and the drag's
+    // moves and release still come to us. `handedOver`: posted, but the window below may
+    // now hold the pointer (and get the rest of the drag) until the button is let go.
+    enum class DragPost { failed, kept, handedOver };
+    virtual DragPost postDragScroll(int verticalLines)
+    {
+        return postScroll(verticalLines, 0) ? DragPost::handedOver : DragPost::failed;
+    }
+    // The scrolling drag is over: whatever it set up for posting can go.
+    virtual void endDragScroll() {}
 };
 
 // What a Wayland session gives Quillo, which runs there through XWayland: each feature
@@ -114,6 +126,16 @@ public:
         (void)window;
         (void)region;
     }
+    // Holds the keyboard for the shown `window` (an active grab): every key goes to it
+    // (or to another window of ours that has the focus), whichever window the window
+    // manager focuses. False when it cannot be had now: another client holds the
+    // keyboard, or the window is not on screen yet. Backends without grabs answer true.
+    virtual bool grabKeyboard(QWindow* window)
+    {
+        (void)window;
+        return true;
+    }
+    virtual void releaseKeyboard() {}
 };
 
 // Whether translucent windows are composited (otherwise transparency shows black).

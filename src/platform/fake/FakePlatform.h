@@ -33,10 +33,22 @@ public:
         postedWhileIgnoring.push_back(passthrough && passthrough->ignoring);
         return succeeds;
     }
+    DragPost postDragScroll(int verticalLines) override
+    {
+        if (!postScroll(verticalLines, 0))
+            return DragPost::failed;
+        dragPosts.push_back(verticalLines);
+        return dragResult;
+    }
+    void endDragScroll() override { ++dragEnds; }
     std::vector<std::pair<int, int>> posted;
     std::vector<bool> postedWhileIgnoring;
     FakeInputPassthrough* passthrough = nullptr;
     bool succeeds = true;
+    // How drag notches go: by default as on X11 without a second pointer.
+    DragPost dragResult = DragPost::handedOver;
+    std::vector<int> dragPosts;
+    int dragEnds = 0;
 };
 
 // The pointer as a test places it; queries are counted.
@@ -128,8 +140,27 @@ public:
     {
         visibleRegions.emplace_back(window, region);
     }
+    bool grabKeyboard(QWindow* window) override
+    {
+        ++grabAttempts;
+        if (refuseGrabs > 0) {
+            --refuseGrabs;
+            return false;
+        }
+        keyboardGrabbedFor = window;
+        return true;
+    }
+    void releaseKeyboard() override
+    {
+        ++releases;
+        keyboardGrabbedFor = nullptr;
+    }
     std::vector<QPointer<QWindow>> prepared;
     std::vector<QPointer<QWindow>> raised;
+    QPointer<QWindow> keyboardGrabbedFor;
+    int refuseGrabs = 0; // how many attempts fail before one succeeds
+    int grabAttempts = 0;
+    int releases = 0;
     std::vector<std::pair<QPointer<QWindow>, std::optional<QRegion>>> visibleRegions;
 };
 

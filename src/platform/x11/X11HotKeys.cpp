@@ -116,10 +116,17 @@ std::vector<uint16_t> lockCombinations(uint16_t mask, const LockMasks& locks)
 
 } // namespace
 
+namespace {
+X11HotKeys::Private* liveHotKeys = nullptr;
+}
+
 class X11HotKeys::Private final : public QAbstractNativeEventFilter {
 public:
+    Private() { liveHotKeys = this; }
     ~Private() override
     {
+        if (liveHotKeys == this)
+            liveHotKeys = nullptr;
         ungrabAll();
         if (filterInstalled && QCoreApplication::instance())
             QCoreApplication::instance()->removeNativeEventFilter(this);
@@ -243,12 +250,19 @@ public:
             return false;
 
         const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
-        if (key->detail != keycode || key->event != rootWindow())
+        // While the overlay holds the keyboard the combination comes to its window instead
+        // of the root's passive grab.
+        if (key->detail != keycode)
             return false;
         // The modifiers are often let go first: any release of the key ends the press.
         if (type == XCB_KEY_RELEASE) {
             const bool ours = keyDown;
             keyDown = false;
+            if (holdingForRelease) {
+                holdingForRelease = false;
+                xcb_ungrab_keyboard(connection(), XCB_CURRENT_TIME);
+                xcb_flush(connection());
+            }
             return ours;
         }
         if ((key->state & chordModifiers) != mask)
@@ -269,6 +283,31 @@ public:
         return true;
     }
 
+    // A window of ours that held the keyboard let go of it. When the hot key pressed in it
+    // is still down, its release would go to whichever window has the focus, and the next
+    // press would pass for a key repeat: the root holds the keyboard until the release.
+    void keyboardGrabEnded()
+    {
+        xcb_connection_t* c = connection();
+        if (!keyDown || !c)
+            return;
+        Reply<xcb_query_keymap_reply_t> keys(
+            xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr));
+        if (!keys || !(keys->keys[keycode / 8] & (1u << (keycode % 8)))) {
+            keyDown = false; // let go already
+            return;
+        }
+        Reply<xcb_grab_keyboard_reply_t> grab(
+            xcb_grab_keyboard_reply(c,
+                                    xcb_grab_keyboard(c, 0, rootWindow(), XCB_CURRENT_TIME,
+                                                      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                    nullptr));
+        if (grab && grab->status == XCB_GRAB_STATUS_SUCCESS)
+            holdingForRelease = true;
+        else
+            keyDown = false; // someone else has it: the next press is a new one
+    }
+
     QObject hop;
     std::function<void()> onPressed;
     bool filterInstalled = false;
@@ -277,6 +316,7 @@ public:
     bool registered = false;
     bool regrabPending = false;
     bool keyDown = false;
+    bool holdingForRelease = false; // the root keeps the keyboard until the key is let go
     xcb_keycode_t keycode = 0;
     uint16_t mask = 0;
     std::vector<uint16_t> grabbedMasks;
@@ -326,6 +366,12 @@ std::optional<QString> X11HotKeys::unavailableReason() const
     if (isWaylandSession())
         return QStringLiteral("Wayland 会话中无法使用全局快捷键，请从托盘菜单或设置窗口开始标注。");
     return std::nullopt;
+}
+
+void keyboardGrabEnded()
+{
+    if (liveHotKeys)
+        liveHotKeys->keyboardGrabEnded();
 }
 
 bool isWaylandSession()

@@ -24,10 +24,15 @@ public:
     // Status when there is no X connection at all.
     static constexpr int noDisplayStatus = -1;
 
-private:
     class Private;
+
+private:
     std::unique_ptr<Private> d;
 };
+
+// A window of ours that held the keyboard (the overlay) let go of it; the hot key, pressed
+// while it held it, must still see its release.
+void keyboardGrabEnded();
 
 // Whether the session is a Wayland one, where X grabs only see XWayland's own windows.
 bool isWaylandSession();

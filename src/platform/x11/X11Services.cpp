@@ -1,5 +1,7 @@
 #include "X11Services.h"
 
+#include "X11DragScroller.h"
+#include "X11HotKeys.h"
 #include "X11WindowShape.h"
 #include "XcbSupport.h"
 
@@ -156,6 +158,25 @@ bool X11ScrollInjector::postScroll(int verticalLines, int horizontalLines)
     notches(horizontalLines, 6, 7);
     xcb_flush(c);
     return true;
+}
+
+X11ScrollInjector::X11ScrollInjector() : m_dragScroller(std::make_unique<X11DragScroller>())
+{
+}
+
+X11ScrollInjector::~X11ScrollInjector() = default;
+
+ScrollInjector::DragPost X11ScrollInjector::postDragScroll(int verticalLines)
+{
+    if (m_dragScroller->post(verticalLines))
+        return DragPost::kept;
+    // Without a second pointer: through the real one, which the window below then holds.
+    return postScroll(verticalLines, 0) ? DragPost::handedOver : DragPost::failed;
+}
+
+void X11ScrollInjector::endDragScroll()
+{
+    m_dragScroller->end();
 }
 
 std::optional<QPoint> X11PointerQuery::position()
@@ -316,6 +337,29 @@ void X11OverlayStacking::raiseAndFocus(QWindow* window)
 void X11OverlayStacking::setVisibleRegion(QWindow* window, const std::optional<QRegion>& region)
 {
     setWindowVisibleRegion(window, region);
+}
+
+bool X11OverlayStacking::grabKeyboard(QWindow* window)
+{
+    xcb_connection_t* c = connection();
+    const auto id = nativeWindow(window);
+    if (!c || !id)
+        return !c; // no X at all: nothing to hold
+    // Owner events: a window of ours with the focus (a menu of the tray) still gets its keys.
+    Reply<xcb_grab_keyboard_reply_t> reply(xcb_grab_keyboard_reply(
+        c, xcb_grab_keyboard(c, 1, *id, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+        nullptr));
+    return reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+}
+
+void X11OverlayStacking::releaseKeyboard()
+{
+    xcb_connection_t* c = connection();
+    if (!c)
+        return;
+    xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+    keyboardGrabEnded();
+    xcb_flush(c);
 }
 
 bool X11CompositorProbe::isCompositing()

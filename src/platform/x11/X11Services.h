@@ -2,6 +2,8 @@
 
 #include "platform/Services.h"
 
+#include <memory>
+
 // The X11 realisations of the small platform services. None of them keeps X state between
 // calls, so each is a plain object; the hot key, which does, lives in X11HotKeys.
 
@@ -13,10 +15,20 @@ public:
     void setIgnoresMouseEvents(QWindow* window, bool ignores) override;
 };
 
-// XTest wheel buttons at the pointer's position: 4 up, 5 down, 6 left, 7 right.
+class X11DragScroller;
+
+// XTest wheel buttons at the pointer's position: 4 up, 5 down, 6 left, 7 right. During a
+// drag of ours they come from a second pointer (see X11DragScroller), which it keeps.
 class X11ScrollInjector final : public ScrollInjector {
 public:
+    X11ScrollInjector();
+    ~X11ScrollInjector() override;
     bool postScroll(int verticalLines, int horizontalLines) override;
+    DragPost postDragScroll(int verticalLines) override;
+    void endDragScroll() override;
+
+private:
+    std::unique_ptr<X11DragScroller> m_dragScroller;
 };
 
 // xcb_query_pointer on the root window: answers whoever holds the pointer grab.
@@ -44,6 +56,8 @@ public:
     void prepareOverlayWindow(QWindow* window) override;
     void raiseAndFocus(QWindow* window) override;
     void setVisibleRegion(QWindow* window, const std::optional<QRegion>& region) override;
+    bool grabKeyboard(QWindow* window) override;
+    void releaseKeyboard() override;
 };
 
 // A compositing manager owns the _NET_WM_CM_S<screen> selection.

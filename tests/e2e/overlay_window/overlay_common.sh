@@ -91,3 +91,37 @@ overlay_expect_not_pixel() {
 RED="#FF3B30"
 WHITE="#FFFFFF"
 BLACK="#000000"
+
+# overlay_start_openbox: a real window manager, which focuses new windows.
+overlay_start_openbox() {
+    e2e_need openbox xprop
+    e2e_spawn openbox openbox --sm-disable
+    e2e_wait_until 30 overlay_wm_running || e2e_fail "openbox did not start"
+}
+overlay_wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
+
+# overlay_start_quillo_managed: quillo under a window manager; its settings window (open
+# at launch without a tray) is minimised out of the way once the hot key is registered.
+overlay_start_quillo_managed() {
+    e2e_spawn app "$OVERLAY_APP"
+    APP_PID=$E2E_LAST_PID
+    local settings
+    settings=$(e2e_wait_window 30 --classname '^quillo$') || e2e_fail "quillo did not open its window"
+    e2e_wait_until 20 e2e_window_viewable "$settings" || e2e_fail "quillo's window is not mapped"
+    xdotool windowminimize "$settings"
+    e2e_wait_until 20 e2e_not e2e_window_viewable "$settings" || e2e_fail "quillo's window stays"
+}
+
+# overlay_start_tk NAME GEOMETRY: the Tk listbox of tklistbox.py; its log is
+# $E2E_TMP/NAME.events, its window id in TK_WIN.
+overlay_start_tk() {
+    e2e_need /usr/bin/python3
+    /usr/bin/python3 -c 'import tkinter' 2>/dev/null || e2e_skip "python3-tk is not installed"
+    e2e_spawn "$1" /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/tklistbox.py" \
+        "$E2E_TMP/$1.events" "$1" "$2"
+    e2e_wait_until 30 grep -q '^ready' "$E2E_TMP/$1.events" || e2e_fail "the Tk listbox did not start"
+    TK_WIN=$(e2e_wait_window 20 --name "^$1\$") || e2e_fail "no window of the Tk listbox"
+}
+
+# overlay_keyboard_grabbed: some client (the overlay) holds the keyboard.
+overlay_keyboard_grabbed() { "$QUILLO_E2E_TOOLS/x11probe" keyboard-grabbed; }

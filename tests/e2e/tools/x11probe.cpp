@@ -1,7 +1,12 @@
 // Small questions about the X server that the shell tools do not answer.
 //   x11probe compositing   exit 0 when a compositing manager owns _NET_WM_CM_S<screen>
 //   x11probe focus         prints the window holding the input focus (0x...)
+//   x11probe keyboard-grabbed
+//                          exit 0 when some client holds an active keyboard grab
+//   x11probe cursor        prints the cursor image as the server shows it (XFixes):
+//                          "WIDTH HEIGHT XHOT YHOT", in device pixels
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,7 +16,7 @@
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s compositing|focus\n", argv[0]);
+        std::fprintf(stderr, "usage: %s compositing|focus|keyboard-grabbed|cursor\n", argv[0]);
         return 2;
     }
     int screenNumber = 0;
@@ -39,6 +44,30 @@ int main(int argc, char** argv)
             status = 0;
         }
         std::free(focus);
+    } else if (std::strcmp(argv[1], "keyboard-grabbed") == 0) {
+        // Our own grab fails with AlreadyGrabbed exactly when another client holds one.
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        xcb_grab_keyboard_reply_t* grab =
+            xcb_grab_keyboard_reply(c,
+                                    xcb_grab_keyboard(c, 0, root, XCB_CURRENT_TIME,
+                                                      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                    nullptr);
+        if (grab && grab->status == XCB_GRAB_STATUS_SUCCESS)
+            xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+        status = grab && grab->status == XCB_GRAB_STATUS_ALREADY_GRABBED ? 0 : 1;
+        std::free(grab);
+    } else if (std::strcmp(argv[1], "cursor") == 0) {
+        xcb_xfixes_query_version_reply_t* version =
+            xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 4, 0), nullptr);
+        xcb_xfixes_get_cursor_image_reply_t* image =
+            version ? xcb_xfixes_get_cursor_image_reply(c, xcb_xfixes_get_cursor_image(c), nullptr)
+                    : nullptr;
+        if (image) {
+            std::printf("%u %u %u %u\n", image->width, image->height, image->xhot, image->yhot);
+            status = 0;
+        }
+        std::free(image);
+        std::free(version);
     }
     xcb_disconnect(c);
     return status;
