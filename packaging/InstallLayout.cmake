@@ -13,8 +13,8 @@ function(quillo_full_path out dir)
   endif()
 endfunction()
 
-# The program as one Exec argument: quoted when it holds a reserved character, then escaped
-# as a string value, with % doubled so it is not read as a field code.
+# The program as the start of an Exec line: quoted when it holds a reserved character, then
+# escaped as a string value, with % doubled so it is not read as a field code.
 function(quillo_exec_argument out path)
   if(path MATCHES "^[A-Za-z0-9_./+-]+$")
     set(${out} "${path}" PARENT_SCOPE)
@@ -24,10 +24,6 @@ function(quillo_exec_argument out path)
   if(control)
     message(FATAL_ERROR "The install prefix \"${CMAKE_INSTALL_PREFIX}\" holds a line break or tab, which an Exec line cannot carry.")
   endif()
-  if(path MATCHES "%")
-    # %% is the entry's way to write a %, but GLib looks the program up before reading it.
-    message(WARNING "The install prefix \"${CMAKE_INSTALL_PREFIX}\" holds a %: launchers built on GLib (GNOME, Xfce, most docks) will not start Quillo from its desktop entry.")
-  endif()
   set(quoted "${path}")
   string(REPLACE "\\" "\\\\" quoted "${quoted}")
   string(REPLACE "\"" "\\\"" quoted "${quoted}")
@@ -36,6 +32,11 @@ function(quillo_exec_argument out path)
   set(quoted "\"${quoted}\"")
   string(REPLACE "\\" "\\\\" quoted "${quoted}")
   string(REPLACE "%" "%%" quoted "${quoted}")
+  if(path MATCHES "%")
+    # %% is the entry's way to write a %, but GLib looks the program up before it reads
+    # %%, and finds no such file: env is found, and runs the program by its real path.
+    set(quoted "/usr/bin/env ${quoted}")
+  endif()
   set(${out} "${quoted}" PARENT_SCOPE)
 endfunction()
 

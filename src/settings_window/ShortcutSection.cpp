@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace quillo {
@@ -87,6 +88,20 @@ ShortcutSection::ShortcutSection(AppModel& model, QList<OverlayKey> overlayKeys,
 
     m_errorRow = new ErrorRow(this);
     addRow(m_errorRow);
+
+    // Where the desktop holds the combination (KDE, the portal, a GNOME custom shortcut).
+    m_desktopRow = new QWidget(this);
+    auto* desktopLayout = new QHBoxLayout(m_desktopRow);
+    desktopLayout->setContentsMargins(0, 0, 0, 0);
+    m_desktopNote = form::secondaryLabel(QString(), form::calloutFont(), m_desktopRow);
+    m_desktopNote->setWordWrap(true);
+    desktopLayout->addWidget(m_desktopNote, 1);
+    m_desktopShortcutButton = new QPushButton(m_desktopRow);
+    m_desktopShortcutButton->setObjectName(QStringLiteral("desktopShortcutButton"));
+    connect(m_desktopShortcutButton, &QPushButton::clicked, this,
+            [this] { m_model.toggleDesktopShortcut(); });
+    desktopLayout->addWidget(m_desktopShortcutButton, 0, Qt::AlignVCenter);
+    addRow(m_desktopRow);
 
     m_keyList = new QWidget(this);
     auto* listLayout = new QVBoxLayout(m_keyList);
@@ -169,6 +184,8 @@ ShortcutSection::ShortcutSection(AppModel& model, QList<OverlayKey> overlayKeys,
     connect(&m_model, &AppModel::configChanged, this, &ShortcutSection::refresh);
     connect(&m_model, &AppModel::isRecordingHotKeyChanged, this, &ShortcutSection::refresh);
     connect(&m_model, &AppModel::hotKeyErrorChanged, this, &ShortcutSection::refresh);
+    connect(&m_model, &AppModel::desktopHotKeyNoteChanged, this, &ShortcutSection::refresh);
+    connect(&m_model, &AppModel::desktopShortcutChanged, this, &ShortcutSection::refresh);
     refresh();
 }
 
@@ -179,6 +196,15 @@ void ShortcutSection::refresh()
 
     const std::optional<QString>& error = m_model.hotKeyError();
     m_errorRow->setMessage(error);
+
+    const std::optional<QString>& note = m_model.desktopHotKeyNote();
+    m_desktopNote->setText(note.value_or(QString()));
+    m_desktopNote->setVisible(note.has_value());
+    m_desktopShortcutButton->setText(m_model.hasDesktopShortcut()
+                                         ? QStringLiteral("从系统快捷键中移除")
+                                         : QStringLiteral("添加到系统快捷键"));
+    m_desktopShortcutButton->setVisible(m_model.offersDesktopShortcut());
+    m_desktopRow->setVisible(note.has_value() || m_model.offersDesktopShortcut());
     group()->update();
 }
 

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 class QLabel;
+class QPushButton;
 
 namespace quillo {
 
@@ -39,6 +40,8 @@ public:
 
     HotKeyRecorder* recorder() const { return m_recorder; }
     QWidget* errorRow() const { return m_errorRow; }
+    QLabel* desktopNote() const { return m_desktopNote; }
+    QPushButton* desktopShortcutButton() const { return m_desktopShortcutButton; }
     QLabel* errorText() const;
     QWidget* keyList() const { return m_keyList; }
     QWidget* moreKeys() const { return m_moreKeys; }
@@ -50,6 +53,9 @@ private:
     const QList<OverlayKey> m_overlayKeys;
     HotKeyRecorder* m_recorder;
     ErrorRow* m_errorRow;
+    QWidget* m_desktopRow;
+    QLabel* m_desktopNote;
+    QPushButton* m_desktopShortcutButton;
     QWidget* m_keyList;
     QWidget* m_moreKeys;
 };

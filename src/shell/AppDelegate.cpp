@@ -1,5 +1,6 @@
 #include "AppDelegate.h"
 
+#include "DesktopShortcuts.h"
 #include "LoginItemLaunch.h"
 #include "UserNotice.h"
 #include "overlay/CanvasView.h"
@@ -94,6 +95,14 @@ void AppDelegate::applicationDidFinishLaunching()
         else
             weak->registerHotKey();
     };
+
+    if (DesktopShortcuts::isGnomeSession()) {
+        m_model.setDesktopShortcut(true, DesktopShortcuts::hasGnomeShortcut());
+        m_model.toggleDesktopShortcut = [weak] {
+            if (weak)
+                weak->toggleDesktopShortcut();
+        };
+    }
 
     m_mainMenu = makeMainMenu();
     configureStatusItem();

@@ -19,6 +19,7 @@ class QMenuBar;
 
 namespace quillo {
 
+class DesktopShortcuts;
 class MainWindowController;
 class OverlayWindowController;
 class UpdateController;
@@ -100,6 +101,9 @@ public:
     QMenuBar* pendingMainMenu() const { return m_mainMenu.get(); }
 
 private:
+    // Where Quillo cannot grab the hot key itself: the desktop's shortcut service.
+    void registerWithDesktop(const AppConfig::HotKey& hotKey);
+    void toggleDesktopShortcut();
     void setActivationPolicy(ActivationPolicy policy);
     void overlayDidClose(OverlayWindowController* closed);
     bool hasTray() const;
@@ -139,6 +143,8 @@ private:
     bool m_launched = false;
     QPointer<QWidget> m_aboutBox;
     bool m_launchedForAction = false;
+    std::unique_ptr<DesktopShortcuts> m_desktopShortcuts;
+    std::optional<AppConfig::HotKey> m_desktopHotKey;
 };
 
 } // namespace quillo

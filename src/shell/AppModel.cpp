@@ -75,6 +75,23 @@ void AppModel::setDesktopNotice(const std::optional<QString>& notice)
     notify(&AppModel::desktopNoticeChanged);
 }
 
+void AppModel::setDesktopHotKeyNote(const std::optional<QString>& note)
+{
+    if (note == m_desktopHotKeyNote)
+        return;
+    m_desktopHotKeyNote = note;
+    notify(&AppModel::desktopHotKeyNoteChanged);
+}
+
+void AppModel::setDesktopShortcut(bool offered, bool present)
+{
+    if (offered == m_offersDesktopShortcut && present == m_hasDesktopShortcut)
+        return;
+    m_offersDesktopShortcut = offered;
+    m_hasDesktopShortcut = present;
+    notify(&AppModel::desktopShortcutChanged);
+}
+
 void AppModel::setHasTray(bool hasTray)
 {
     if (hasTray == m_hasTray)

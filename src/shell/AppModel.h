@@ -62,6 +62,20 @@ public:
     const std::optional<QString>& userNotice() const { return m_userNotice; }
     void setUserNotice(const std::optional<QString>& notice);
 
+    // Where the desktop, not Quillo, holds the hot key: which combination it uses when that
+    // is not Quillo's own (the user changed it in the desktop's settings), or through whom.
+    const std::optional<QString>& desktopHotKeyNote() const { return m_desktopHotKeyNote; }
+    void setDesktopHotKeyNote(const std::optional<QString>& note);
+
+    // GNOME: whether Quillo offers its combination as a custom shortcut of the desktop's
+    // keyboard settings, and whether it is there now.
+    bool offersDesktopShortcut() const { return m_offersDesktopShortcut; }
+    bool hasDesktopShortcut() const { return m_hasDesktopShortcut; }
+    void setDesktopShortcut(bool offered, bool present);
+    // Adds the custom shortcut, or removes it when present.
+    std::function<void()> toggleDesktopShortcut = [] {
+    };
+
     std::function<void(const AppConfig&)> configDidChange;
     std::function<void(bool)> recordingHotKeyDidChange;
     std::function<void()> toggleDrawing = [] {
@@ -80,6 +94,8 @@ Q_SIGNALS:
     void desktopNoticeChanged();
     void hasTrayChanged();
     void userNoticeChanged();
+    void desktopHotKeyNoteChanged();
+    void desktopShortcutChanged();
     // Any observable property changed; views that depend on several just listen here.
     void changed();
 
@@ -95,6 +111,9 @@ private:
     std::optional<QString> m_desktopNotice;
     bool m_hasTray = true;
     std::optional<QString> m_userNotice;
+    std::optional<QString> m_desktopHotKeyNote;
+    bool m_offersDesktopShortcut = false;
+    bool m_hasDesktopShortcut = false;
     AppConfig m_config;
 };
 

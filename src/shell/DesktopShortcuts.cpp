@@ -242,7 +242,8 @@ bool DesktopShortcuts::registerWithKde(const AppConfig::HotKey& hotKey, bool cha
     doRegister << kdeActionId();
     const QDBusMessage registered = m_bus.call(doRegister, QDBus::Block, callTimeoutMs);
     if (registered.type() == QDBusMessage::ErrorMessage) {
-        outcome.error = QStringLiteral("KDE 的全局快捷键服务拒绝了注册（%1）").arg(registered.errorMessage());
+        outcome.error =
+            QStringLiteral("KDE 的全局快捷键服务拒绝了注册（%1）").arg(registered.errorMessage());
         return false;
     }
 
@@ -265,8 +266,9 @@ bool DesktopShortcuts::registerWithKde(const AppConfig::HotKey& hotKey, bool cha
     const int first = used.isEmpty() ? 0 : used.first();
     if (first == 0) {
         // Taken by another action of the desktop.
-        outcome.error = QStringLiteral("KDE 已把 %1 用于别的操作，请在 Quillo 或系统设置里换一个组合。")
-                            .arg(hotKey.displayText());
+        outcome.error =
+            QStringLiteral("KDE 已把 %1 用于别的操作，请在 Quillo 或系统设置里换一个组合。")
+                .arg(hotKey.displayText());
         return false;
     }
     const QString usedText = notation(QKeyCombination::fromCombined(first));
@@ -276,10 +278,10 @@ bool DesktopShortcuts::registerWithKde(const AppConfig::HotKey& hotKey, bool cha
     if (!m_kdeConnected) {
         QString component = kdeComponent;
         component.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_]")), QStringLiteral("_"));
-        m_kdeConnected = m_bus.connect(
-            kdeService, QStringLiteral("/component/") + component,
-            QStringLiteral("org.kde.kglobalaccel.Component"), QStringLiteral("globalShortcutPressed"),
-            this, SLOT(kdeShortcutPressed(QString, QString, qlonglong)));
+        m_kdeConnected = m_bus.connect(kdeService, QStringLiteral("/component/") + component,
+                                       QStringLiteral("org.kde.kglobalaccel.Component"),
+                                       QStringLiteral("globalShortcutPressed"), this,
+                                       SLOT(kdeShortcutPressed(QString, QString, qlonglong)));
     }
     return true;
 }
@@ -296,9 +298,9 @@ bool DesktopShortcuts::portalOffered() const
 {
     if (!hasOwner(portalService))
         return false;
-    QDBusMessage get = QDBusMessage::createMethodCall(portalService, portalPath,
-                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                      QStringLiteral("Get"));
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        portalService, portalPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+        QStringLiteral("Get"));
     get << portalInterface << QStringLiteral("version");
     return m_bus.call(get, QDBus::Block, callTimeoutMs).type() == QDBusMessage::ReplyMessage;
 }
@@ -314,7 +316,8 @@ QString DesktopShortcuts::portalRequest(const QString& method, const QVariantLis
     m_bus.connect(portalService, request, requestInterface, QStringLiteral("Response"), this,
                   SLOT(portalResponse(QDBusMessage)));
     m_pendingRequest = request;
-    QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, portalInterface, method);
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(portalService, portalPath, portalInterface, method);
     call.setArguments(arguments);
     const QDBusMessage answer = m_bus.call(call, QDBus::Block, callTimeoutMs);
     if (answer.type() != QDBusMessage::ReplyMessage) {
@@ -350,11 +353,11 @@ void DesktopShortcuts::bindPortalShortcut()
          {{QStringLiteral("description"), toggleDescription},
           {QStringLiteral("preferred_trigger"), portalTrigger(m_hotKey)}}}};
     m_portalStep = PortalStep::binding;
-    const QString error = portalRequest(
-        QStringLiteral("BindShortcuts"),
-        {QVariant::fromValue(QDBusObjectPath(m_portalSession)), QVariant::fromValue(shortcuts),
-         QString(), QVariantMap{{QStringLiteral("handle_token"), token}}},
-        token);
+    const QString error = portalRequest(QStringLiteral("BindShortcuts"),
+                                        {QVariant::fromValue(QDBusObjectPath(m_portalSession)),
+                                         QVariant::fromValue(shortcuts), QString(),
+                                         QVariantMap{{QStringLiteral("handle_token"), token}}},
+                                        token);
     if (!error.isEmpty()) {
         m_portalStep = PortalStep::none;
         m_service = Service::none;
@@ -400,11 +403,13 @@ void DesktopShortcuts::portalResponse(const QDBusMessage& message)
     if (step != PortalStep::binding)
         return;
     Outcome outcome{Service::portal, true, std::nullopt, {}};
-    const auto bound = qdbus_cast<QList<PortalShortcut>>(results.value(QStringLiteral("shortcuts")));
+    const auto bound =
+        qdbus_cast<QList<PortalShortcut>>(results.value(QStringLiteral("shortcuts")));
     for (const PortalShortcut& shortcut : bound) {
         if (shortcut.id != kdeActionName)
             continue;
-        const QString trigger = shortcut.properties.value(QStringLiteral("trigger_description")).toString();
+        const QString trigger =
+            shortcut.properties.value(QStringLiteral("trigger_description")).toString();
         if (!trigger.isEmpty() && trigger != m_hotKey.displayText() &&
             trigger != portalTrigger(m_hotKey))
             outcome.desktopCombination = trigger;
@@ -486,12 +491,22 @@ bool DesktopShortcuts::addGnomeShortcut(const AppConfig::HotKey& hotKey, const Q
     QStringList paths = parseGVariantStrings(list);
     if (!paths.contains(QLatin1String(gnomeShortcutPath))) {
         paths << QLatin1String(gnomeShortcutPath);
-        if (!gsettings({QStringLiteral("set"), gnomeListSchema, QStringLiteral("custom-keybindings"),
-                        gvariantStringList(paths)},
+        if (!gsettings({QStringLiteral("set"), gnomeListSchema,
+                        QStringLiteral("custom-keybindings"), gvariantStringList(paths)},
                        nullptr, error))
             return false;
     }
     return true;
+}
+
+QString DesktopShortcuts::gnomeShortcutBinding()
+{
+    QString binding;
+    if (!gsettings({QStringLiteral("get"), gnomeEntry(), QStringLiteral("binding")}, &binding,
+                   nullptr))
+        return {};
+    const QStringList values = parseGVariantStrings(binding);
+    return values.isEmpty() ? QString() : values.first();
 }
 
 bool DesktopShortcuts::removeGnomeShortcut(QString* error)

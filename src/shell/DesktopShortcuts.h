@@ -53,6 +53,8 @@ public:
     static bool addGnomeShortcut(const AppConfig::HotKey& hotKey, const QStringList& command,
                                  QString* error);
     static bool removeGnomeShortcut(QString* error);
+    // The combination the custom shortcut has now, in GNOME's notation (empty if none).
+    static QString gnomeShortcutBinding();
     // The combination in GNOME's accelerator notation ("<Shift><Super>g").
     static QString gnomeAccelerator(const AppConfig::HotKey& hotKey);
     // The same in the portal's trigger notation ("SHIFT+LOGO+g").

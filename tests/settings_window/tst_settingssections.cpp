@@ -234,6 +234,42 @@ private Q_SLOTS:
         QVERIFY(!shown(general->loginErrorRow()));
     }
 
+    void desktopShortcutRowOnlyWhereTheDesktopTakesPart()
+    {
+        ShortcutSection* shortcuts = m_view->shortcutSection();
+        QPushButton* button = shortcuts->desktopShortcutButton();
+        // Not GNOME, no desktop service: nothing of it shows.
+        QVERIFY(!shown(button));
+        QVERIFY(!shown(shortcuts->desktopNote()));
+
+        // GNOME: the button, whose text says what a click does.
+        int clicks = 0;
+        m_model->toggleDesktopShortcut = [&] {
+            ++clicks;
+            m_model->setDesktopShortcut(true, !m_model->hasDesktopShortcut());
+        };
+        m_model->setDesktopShortcut(true, false);
+        QVERIFY(shown(button));
+        QCOMPARE(button->text(), QStringLiteral("添加到系统快捷键"));
+        button->click();
+        QCOMPARE(clicks, 1);
+        QCOMPARE(button->text(), QStringLiteral("从系统快捷键中移除"));
+        button->click();
+        QCOMPARE(button->text(), QStringLiteral("添加到系统快捷键"));
+
+        // A desktop that uses another combination says which.
+        m_model->setDesktopShortcut(false, false);
+        m_model->setDesktopHotKeyNote(QStringLiteral("桌面的快捷键设置里用的是 Ctrl+Alt+Q"));
+        QVERIFY(!shown(button));
+        QVERIFY(shown(shortcuts->desktopNote()));
+        QCOMPARE(shortcuts->desktopNote()->text(),
+                 QStringLiteral("桌面的快捷键设置里用的是 Ctrl+Alt+Q"));
+        QVERIFY(shortcuts->desktopNote()->mapTo(shortcuts, QPoint()).y() <
+                shortcuts->keyList()->y());
+        m_model->setDesktopHotKeyNote(std::nullopt);
+        QVERIFY(!shown(shortcuts->desktopNote()));
+    }
+
     void moreKeysCardAfterTheKeyList()
     {
         ShortcutSection* shortcuts = m_view->shortcutSection();

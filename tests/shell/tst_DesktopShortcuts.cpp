@@ -120,14 +120,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("error");
         // Qt's key code of Ctrl+Alt+Q.
         const QString ctrlAltQ = QString::number((Qt::CTRL | Qt::ALT | Qt::Key_Q).toCombined());
-        QTest::newRow("taken as asked") << "accept" << false << true << "2" << "" << "";
-        QTest::newRow("set in the desktop")
-            << "keep=" + ctrlAltQ << false << true << "2" << "Ctrl+Alt+Q" << "";
-        QTest::newRow("just recorded in quillo")
-            << "keep=" + ctrlAltQ << true << true << "6" << "" << "";
-        QTest::newRow("combination of another action")
-            << "taken" << false << false << "2" << "" << "KDE 已把 Shift+Super+G 用于别的操作";
-        QTest::newRow("service refuses") << "refuse" << false << false << "" << "" << "拒绝";
+        QTest::newRow("taken as asked") << "accept" << false << true << "2"
+                                        << ""
+                                        << "";
+        QTest::newRow("set in the desktop") << "keep=" + ctrlAltQ << false << true << "2"
+                                            << "Ctrl+Alt+Q"
+                                            << "";
+        QTest::newRow("just recorded in quillo") << "keep=" + ctrlAltQ << true << true << "6"
+                                                 << ""
+                                                 << "";
+        QTest::newRow("combination of another action") << "taken" << false << false << "2"
+                                                       << ""
+                                                       << "KDE 已把 Shift+Super+G 用于别的操作";
+        QTest::newRow("service refuses") << "refuse" << false << false << ""
+                                         << ""
+                                         << "拒绝";
     }
     void kdeGlobalShortcuts()
     {
@@ -186,8 +193,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("registered");
         QTest::addColumn<QString>("desktopCombination");
         QTest::newRow("bound as asked") << "accept" << true << "";
-        QTest::newRow("the desktop chose another")
-            << "trigger=Ctrl+Alt+P" << true << "Ctrl+Alt+P";
+        QTest::newRow("the desktop chose another") << "trigger=Ctrl+Alt+P" << true << "Ctrl+Alt+P";
         QTest::newRow("declined") << "deny" << false << "";
     }
     void portalGlobalShortcuts()
@@ -242,12 +248,15 @@ private Q_SLOTS:
         QTest::addColumn<AppConfig::HotKey>("combination");
         QTest::addColumn<QString>("gnome");
         QTest::addColumn<QString>("portal");
-        QTest::newRow("default") << AppConfig::HotKey() << "<Shift><Super>g" << "SHIFT+LOGO+g";
+        QTest::newRow("default") << AppConfig::HotKey() << "<Shift><Super>g"
+                                 << "SHIFT+LOGO+g";
         QTest::newRow("function key")
             << hotKey(QStringLiteral("F5"), {QStringLiteral("control"), QStringLiteral("option")})
-            << "<Control><Alt>F5" << "CTRL+ALT+F5";
+            << "<Control><Alt>F5"
+            << "CTRL+ALT+F5";
         QTest::newRow("digit") << hotKey(QStringLiteral("7"), {QStringLiteral("command")})
-                               << "<Super>7" << "LOGO+7";
+                               << "<Super>7"
+                               << "LOGO+7";
     }
     void notations()
     {
@@ -269,12 +278,13 @@ private Q_SLOTS:
         qputenv("GSETTINGS_BACKEND", "keyfile");
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("config"))));
         const QString keyfile = m_dir.filePath(QStringLiteral("config/glib-2.0/settings/keyfile"));
-        const QString other =
-            QStringLiteral("/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/custom0/");
+        const QString other = QStringLiteral(
+            "/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/custom0/");
         QCOMPARE(QProcess::execute(QStringLiteral("gsettings"),
                                    {QStringLiteral("set"),
                                     QStringLiteral("org.gnome.settings-daemon.plugins.media-keys"),
-                                    QStringLiteral("custom-keybindings"), QStringLiteral("['") + other + QStringLiteral("']")}),
+                                    QStringLiteral("custom-keybindings"),
+                                    QStringLiteral("['") + other + QStringLiteral("']")}),
                  0);
         QVERIFY(!DesktopShortcuts::hasGnomeShortcut());
 
@@ -292,9 +302,11 @@ private Q_SLOTS:
                                   QLatin1String(DesktopShortcuts::gnomeShortcutPath) +
                                   QStringLiteral("'")),
                  qPrintable(written));
-        QVERIFY2(written.contains(QStringLiteral("binding='<Shift><Super>g'")), qPrintable(written));
+        QVERIFY2(written.contains(QStringLiteral("binding='<Shift><Super>g'")),
+                 qPrintable(written));
         // The desktop splits the command by shell rules: the quoted path stays one argument.
-        QVERIFY2(written.contains(QStringLiteral("command=\"'/opt/it'\\\\''s here/bin/quillo' '--toggle'\"")),
+        QVERIFY2(written.contains(
+                     QStringLiteral("command=\"'/opt/it'\\\\''s here/bin/quillo' '--toggle'\"")),
                  qPrintable(written));
         // Adding again keeps one entry.
         QVERIFY(DesktopShortcuts::addGnomeShortcut(AppConfig::HotKey(), command, &error));

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The installed desktop entry from a launcher's side, for a prefix that is not on PATH and
-# whose path needs quoting: GIO starts that prefix's quillo from the entry and from its
-# "toggle" and "snapshot" actions with the right arguments; the real quillo it starts is
-# the installed one, and the actions reach it (the overlay maps and unmaps). Installing over an earlier install removes the earlier
-# short-named entry and icon, so the menu shows one Quillo.
+# The installed desktop entry from a launcher's side, for a prefix that is not on PATH,
+# whose path needs quoting and holds a % (which GLib cannot look up as written): GIO starts
+# that prefix's quillo from the entry and from its "toggle" and "snapshot" actions with
+# the right arguments; the real quillo it starts is the installed one, and the actions
+# reach it (the overlay maps and unmaps). Installing over an earlier install removes the
+# earlier short-named entry and icon, so the menu shows one Quillo.
 source "$QUILLO_E2E_LIB/common.sh"
 e2e_init
 e2e_need gio desktop-file-validate
@@ -12,7 +13,7 @@ python=/usr/bin/python3
     e2e_skip "python3-gi is not installed"
 
 build_dir=${QUILLO_BUILD_DIR:-}
-prefix="$E2E_TMP/Quillo's place/\$HOME \"x\" (1)"
+prefix="$E2E_TMP/Quillo's place/50% \$HOME \"x\" (1)"
 apps="$prefix/share/applications"
 
 # What an install of the earlier layout left.

@@ -64,7 +64,7 @@ if grep -vE ' /usr/' "$E2E_TMP/contents.txt" >"$E2E_TMP/outside.txt" ||
 fi
 files=$(grep -c '^-' "$E2E_TMP/contents.txt")
 [[ $files -eq ${#expected[@]} ]] ||
-    e2e_fail "the package holds $files files, expected ${#expected[@]}: $(cat "$E2E_TMP/contents.txt")"
+    e2e_fail "the package holds $files files, expected ${#expected[@]} (a new installed file belongs in this list): $(grep '^-' "$E2E_TMP/contents.txt")"
 
 # Lintian: no errors, and no warnings either (the package has none to keep).
 lintian --fail-on error,warning "$deb" >"$E2E_TMP/lintian.txt" 2>&1 ||
