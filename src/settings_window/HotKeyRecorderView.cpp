@@ -309,7 +309,10 @@ void HotKeyRecorderView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF frame = QRectF(rect()).adjusted(1, 1, -1, -1);
+    // Inset by 1; the thin idle edge lies on pixel centres, so it is drawn crisp, not as two
+    // half-covered lines that fade into the fill.
+    const qreal inset = m_isRecording ? 1.0 : 1.5;
+    const QRectF frame = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
     QPainterPath path;
     path.addRoundedRect(frame, 6, 6);
     if (m_isRecording) {
@@ -317,7 +320,8 @@ void HotKeyRecorderView::paintEvent(QPaintEvent*)
         p.strokePath(path, QPen(colors::controlAccent(), 2));
     } else {
         p.fillPath(path, colors::controlBackground());
-        p.strokePath(path, QPen(colors::separator(), 1));
+        // Not the separator colour: in dark palettes that is all but the fill's own.
+        p.strokePath(path, QPen(colors::controlBorder(), 1));
     }
 
     QFont font = this->font();

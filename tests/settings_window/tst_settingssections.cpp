@@ -106,6 +106,61 @@ private Q_SLOTS:
         QCOMPARE(reminder->semiboldRuns(), QStringList{hotKeyText});
     }
 
+    void secondaryTextIsReadableInEveryPalette_data()
+    {
+        // Window, view (fields, cards), text, and the placeholder role as the theme sets it.
+        QTest::addColumn<QColor>("window");
+        QTest::addColumn<QColor>("view");
+        QTest::addColumn<QColor>("text");
+        QTest::addColumn<QColor>("placeholder");
+        QTest::newRow("default light") << QColor(239, 239, 239) << QColor(255, 255, 255)
+                                       << QColor(0, 0, 0) << QColor(0, 0, 0, 128);
+        QTest::newRow("Breeze Dark") << QColor(32, 35, 38) << QColor(20, 22, 24)
+                                     << QColor(252, 252, 252) << QColor(44, 49, 53);
+        QTest::newRow("Breeze Dark, older") << QColor(49, 54, 59) << QColor(35, 38, 41)
+                                            << QColor(239, 240, 241) << QColor(60, 64, 68);
+        QTest::newRow("Adwaita-dark") << QColor(53, 53, 53) << QColor(45, 45, 45)
+                                      << QColor(255, 255, 255) << QColor(255, 255, 255, 40);
+    }
+
+    void secondaryTextIsReadableInEveryPalette()
+    {
+        QFETCH(QColor, window);
+        QFETCH(QColor, view);
+        QFETCH(QColor, text);
+        QFETCH(QColor, placeholder);
+        const QPalette before = QApplication::palette();
+        QPalette palette = before;
+        palette.setColor(QPalette::Window, window);
+        palette.setColor(QPalette::Base, view);
+        palette.setColor(QPalette::WindowText, text);
+        palette.setColor(QPalette::Text, text);
+        palette.setColor(QPalette::PlaceholderText, placeholder);
+        palette.setColor(QPalette::Mid, view.lighter(115));
+        QApplication::setPalette(palette);
+        const QColor secondary = colors::secondaryLabel();
+        QApplication::setPalette(before);
+
+        QVERIFY2(colors::contrastRatio(secondary, window) >= 4.5,
+                 qPrintable(QString::number(colors::contrastRatio(secondary, window))));
+        QVERIFY(colors::contrastRatio(secondary, view) >= 4.5);
+        // Still secondary: not the text colour itself.
+        QVERIFY(colors::contrastRatio(secondary, text) > 1.5);
+
+        QApplication::setPalette(palette);
+        const QColor border = colors::controlBorder();
+        QApplication::setPalette(before);
+        QVERIFY(colors::contrastRatio(border, view) >= 3.0);
+        QVERIFY(colors::contrastRatio(border, window) >= 3.0);
+    }
+
+    void contrastRatioIsWcags()
+    {
+        QCOMPARE(colors::contrastRatio(Qt::black, Qt::white), 21.0);
+        QCOMPARE(colors::contrastRatio(Qt::white, Qt::white), 1.0);
+        QVERIFY(qAbs(colors::contrastRatio(QColor(0x77, 0x77, 0x77), Qt::white) - 4.48) < 0.01);
+    }
+
     void reminderWithoutATraySaysWhereQuilloIs()
     {
         ReminderText* reminder = m_view->statusHeader()->reminder();
