@@ -25,7 +25,7 @@ QRect screensFrame()
 }
 
 // Long enough for XWayland and the compositor to take a window off the screen.
-constexpr double stepAsideDelay = 0.05;
+constexpr double stepAsideDelay = 0.08;
 // Our windows come back this long after the last notch.
 constexpr double comeBackDelay = 0.15;
 
@@ -192,8 +192,10 @@ void XWaylandScrollInjector::flushPending()
     const int vertical = std::exchange(m_pendingVertical, 0);
     const int horizontal = std::exchange(m_pendingHorizontal, 0);
     if (m_pointer && (vertical || horizontal)) {
-        // Nothing moved, but the compositor looks again for the window under its cursor,
-        // now that ours are gone from there.
+        // The compositor has read what XWayland sent meanwhile (our windows gone) once it
+        // answers us; then, with nothing moved, it looks again for the window under its
+        // cursor.
+        m_pointer->sync();
         m_pointer->nudge();
         m_pointer->scroll(vertical, horizontal);
     }
