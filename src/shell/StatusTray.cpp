@@ -3,6 +3,9 @@
 #include "StatusTrayWatch.h"
 
 #include <QCursor>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QIconEngine>
 #include <QMenu>
 #include <QPainter>
@@ -129,9 +132,32 @@ void SystemTrayStatus::setMenu(QMenu* menu)
         m_icon->setContextMenu(menu);
 }
 
+namespace {
+
+// A StatusNotifier item shows its messages through the desktop's notification server;
+// without one they would be dropped without a trace.
+bool notificationServerReachable()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnectionInterface* daemon = bus.isConnected() ? bus.interface() : nullptr;
+    if (!daemon)
+        return false;
+    const QString name = QStringLiteral("org.freedesktop.Notifications");
+    if (daemon->isServiceRegistered(name).value())
+        return true;
+    const QDBusReply<QStringList> activatable = daemon->activatableServiceNames();
+    return activatable.isValid() && activatable.value().contains(name);
+}
+
+} // namespace
+
 bool SystemTrayStatus::showMessage(const QString& title, const QString& message)
 {
     if (!isAvailable() || !m_icon || !m_icon->isVisible() || !QSystemTrayIcon::supportsMessages())
+        return false;
+    // Qt uses the StatusNotifier host where there is one, and its messages need the
+    // server; at an XEmbed tray alone it draws a balloon of its own.
+    if (m_watch->hasStatusNotifierHost() && !notificationServerReachable())
         return false;
     m_icon->showMessage(title, message, QSystemTrayIcon::Warning, 10000);
     return true;
