@@ -25,7 +25,7 @@ QRect screensFrame()
 }
 
 // Long enough for XWayland and the compositor to take a window off the screen.
-constexpr double stepAsideDelay = 0.08;
+constexpr double stepAsideDelay = 0.12;
 // Our windows come back this long after the last notch.
 constexpr double comeBackDelay = 0.15;
 
@@ -191,6 +191,7 @@ void XWaylandScrollInjector::flushPending()
 {
     const int vertical = std::exchange(m_pendingVertical, 0);
     const int horizontal = std::exchange(m_pendingHorizontal, 0);
+    qCDebug(lcX11) << "wheel notches for a Wayland window:" << vertical << horizontal;
     if (m_pointer && (vertical || horizontal)) {
         // The compositor has read what XWayland sent meanwhile (our windows gone) once it
         // answers us; then, with nothing moved, it looks again for the window under its
@@ -213,6 +214,7 @@ void XWaylandScrollInjector::stepAside()
         xcb_unmap_window(c, static_cast<xcb_window_t>(window->winId()));
         m_aside.emplace_back(window);
     }
+    qCDebug(lcX11) << "windows stepping aside:" << m_aside.size();
     // XWayland has taken them in before the notches go out (a round trip).
     Reply<xcb_get_input_focus_reply_t> sync(
         xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
