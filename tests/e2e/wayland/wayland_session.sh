@@ -121,6 +121,11 @@ e2e_log "laser scrolling, Wayland and X11: ok"
 wl_swaymsg workspace 2 >/dev/null
 sleep 0.5
 wl_grim "$E2E_TMP/settings-window.png"
+# For a person to read the per-feature notice (QUILLO_E2E_SHOTS=folder).
+if [[ -n "${QUILLO_E2E_SHOTS:-}" ]]; then
+    mkdir -p "$QUILLO_E2E_SHOTS"
+    cp "$E2E_TMP/settings-window.png" "$E2E_TMP/ink.png" "$shot" "$QUILLO_E2E_SHOTS/"
+fi
 wl_swaymsg workspace 1 >/dev/null
 quillo_do --toggle
 e2e_wait_until 20 overlay_hidden || e2e_fail "quillo --toggle did not end the annotation"
