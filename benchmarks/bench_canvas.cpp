@@ -14,27 +14,56 @@ using Probe = CanvasViewProbe;
 
 namespace {
 
-// A canvas with `count` committed ink strokes of 200 samples, its screen painted once.
+// What a scene's strokes are: handwriting, or figures and labels of every kind.
+enum class Content { ink, mixed };
+
+// A canvas with `count` committed strokes, its screen painted once: ink strokes of 200
+// samples, or in turn lines, boxes, arrows, ellipses and labels of a presentation's sizes.
 struct Scene {
-    Scene(QSize size, int count)
+    Scene(QSize size, int count, Content content = Content::ink)
     {
         canvas = std::make_unique<CanvasView>(QRectF(QPointF(0, 0), QSizeF(size)), AppConfig{});
-        // Handwriting-like strokes: 200 samples 4 points apart, turning gently.
         std::mt19937 random(42);
         std::uniform_real_distribution<double> x(0, size.width()), y(0, size.height());
         std::uniform_real_distribution<double> turn(-0.35, 0.35), heading(0, 6.2832);
+        std::uniform_real_distribution<double> extent(-260, 260);
         const QList<Pen>& palette = canvas->penPalette();
+        static const QStringList words = {
+            QStringLiteral("Step 3"),          QStringLiteral("注意"),      QStringLiteral("here!"),
+            QStringLiteral("版本 2.1 的改动"), QStringLiteral("TODO: fix"), QStringLiteral("42"),
+        };
         for (int i = 0; i < count; ++i) {
+            Pen pen = palette[i % palette.size()];
+            pen.width *= 0.9;
+            const QPointF start(x(random), y(random));
+            if (content == Content::mixed) {
+                const QPointF end = start + QPointF(extent(random), extent(random));
+                const int kind = i % 5;
+                InkShape shape{InkShape::Kind::line, start, end, {}, 0};
+                if (kind == 1)
+                    shape.kind = InkShape::Kind::rectangle;
+                else if (kind == 2)
+                    shape.kind = InkShape::Kind::arrow;
+                else if (kind == 3)
+                    shape.kind = InkShape::Kind::ellipse;
+                else if (kind == 4)
+                    shape = InkShape{InkShape::Kind::text,
+                                     start,
+                                     {},
+                                     words[i % words.size()],
+                                     InkShape::labelFontSize(palette[i % palette.size()].width, 1)};
+                Probe::strokes(*canvas).append(InkStroke::shaped(shape, pen, 0));
+                continue;
+            }
+            // Handwriting-like strokes: 200 samples 4 points apart, turning gently.
             QList<QPointF> points;
-            QPointF p(x(random), y(random));
+            QPointF p = start;
             double angle = heading(random);
             for (int k = 0; k < 200; ++k) {
                 points.append(p);
                 angle += turn(random);
                 p += QPointF(4 * std::cos(angle), 4 * std::sin(angle));
             }
-            Pen pen = palette[i % palette.size()];
-            pen.width *= 0.9;
             Probe::strokes(*canvas).append(InkStroke{points, pen, 0, 0, {}});
         }
         screen = Probe::blankScreen(*canvas);
@@ -55,9 +84,9 @@ struct Scene {
 
 const QSize hd(1920, 1080), uhd(3840, 2160), wide(7680, 2160);
 
-void dragSample(benchmark::State& state, QSize size)
+void dragSample(benchmark::State& state, QSize size, Content content = Content::ink)
 {
-    Scene scene(size, static_cast<int>(state.range(0)));
+    Scene scene(size, static_cast<int>(state.range(0)), content);
     CanvasView& c = *scene.canvas;
     const QPointF start(size.width() / 2.0, size.height() / 2.0);
     int samples = 0;
@@ -89,11 +118,22 @@ void BM_DragSample_7680x2160(benchmark::State& state)
 }
 BENCHMARK(BM_DragSample_1920x1080)->Arg(10)->Arg(5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DragSample_7680x2160)->Arg(10)->Arg(5000)->Unit(benchmark::kMicrosecond);
+// The same drag over figures and labels instead of handwriting.
+void BM_DragSample_Mixed_1920x1080(benchmark::State& state)
+{
+    dragSample(state, hd, Content::mixed);
+}
+void BM_DragSample_Mixed_7680x2160(benchmark::State& state)
+{
+    dragSample(state, wide, Content::mixed);
+}
+BENCHMARK(BM_DragSample_Mixed_1920x1080)->Arg(10)->Arg(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DragSample_Mixed_7680x2160)->Arg(10)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
 // Undo of the last stroke: its area is redrawn from the strokes under it.
-void BM_RepaintAfterUndo(benchmark::State& state)
+void repaintAfterUndo(benchmark::State& state, Content content)
 {
-    Scene scene(uhd, static_cast<int>(state.range(0)));
+    Scene scene(uhd, static_cast<int>(state.range(0)), content);
     CanvasView& c = *scene.canvas;
     for (auto _ : state) {
         c.undo();
@@ -104,19 +144,28 @@ void BM_RepaintAfterUndo(benchmark::State& state)
         state.ResumeTiming();
     }
 }
+void BM_RepaintAfterUndo(benchmark::State& state)
+{
+    repaintAfterUndo(state, Content::ink);
+}
+void BM_RepaintAfterUndo_Mixed(benchmark::State& state)
+{
+    repaintAfterUndo(state, Content::mixed);
+}
 BENCHMARK(BM_RepaintAfterUndo)->Arg(10)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RepaintAfterUndo_Mixed)->Arg(10)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 // Erasing one stroke in the middle of the pile.
-void BM_RepaintAfterErase(benchmark::State& state)
+void repaintAfterErase(benchmark::State& state, Content content)
 {
-    Scene scene(uhd, static_cast<int>(state.range(0)));
+    Scene scene(uhd, static_cast<int>(state.range(0)), content);
     CanvasView& c = *scene.canvas;
     for (auto _ : state) {
         state.PauseTiming();
         const qsizetype index = Probe::strokes(c).size() / 2;
         const InkStroke victim = Probe::strokes(c)[index];
         // A point of this stroke that no earlier stroke has a sample near.
-        QPointF at = victim.points[100];
+        QPointF at = victim.points[victim.points.size() / 2];
         state.ResumeTiming();
         Probe::erase(c, at);
         scene.paintPending();
@@ -129,11 +178,20 @@ void BM_RepaintAfterErase(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_RepaintAfterErase)->Arg(10)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
-
-void BM_RepaintAfterClear(benchmark::State& state)
+void BM_RepaintAfterErase(benchmark::State& state)
 {
-    Scene scene(uhd, static_cast<int>(state.range(0)));
+    repaintAfterErase(state, Content::ink);
+}
+void BM_RepaintAfterErase_Mixed(benchmark::State& state)
+{
+    repaintAfterErase(state, Content::mixed);
+}
+BENCHMARK(BM_RepaintAfterErase)->Arg(10)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RepaintAfterErase_Mixed)->Arg(10)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+void repaintAfterClear(benchmark::State& state, Content content)
+{
+    Scene scene(uhd, static_cast<int>(state.range(0)), content);
     CanvasView& c = *scene.canvas;
     const QList<InkStroke> all = Probe::strokes(c);
     for (auto _ : state) {
@@ -145,12 +203,21 @@ void BM_RepaintAfterClear(benchmark::State& state)
         state.ResumeTiming();
     }
 }
+void BM_RepaintAfterClear(benchmark::State& state)
+{
+    repaintAfterClear(state, Content::ink);
+}
+void BM_RepaintAfterClear_Mixed(benchmark::State& state)
+{
+    repaintAfterClear(state, Content::mixed);
+}
 BENCHMARK(BM_RepaintAfterClear)->Arg(10)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RepaintAfterClear_Mixed)->Arg(10)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 // Hiding and showing the ink: two full repaints from the kept layer.
-void BM_RepaintAfterHideAndShow(benchmark::State& state)
+void repaintAfterHideAndShow(benchmark::State& state, Content content)
 {
-    Scene scene(uhd, static_cast<int>(state.range(0)));
+    Scene scene(uhd, static_cast<int>(state.range(0)), content);
     CanvasView& c = *scene.canvas;
     for (auto _ : state) {
         c.setInkVisible(false);
@@ -159,20 +226,42 @@ void BM_RepaintAfterHideAndShow(benchmark::State& state)
         scene.paintPending();
     }
 }
+void BM_RepaintAfterHideAndShow(benchmark::State& state)
+{
+    repaintAfterHideAndShow(state, Content::ink);
+}
+void BM_RepaintAfterHideAndShow_Mixed(benchmark::State& state)
+{
+    repaintAfterHideAndShow(state, Content::mixed);
+}
 BENCHMARK(BM_RepaintAfterHideAndShow)->Arg(10)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RepaintAfterHideAndShow_Mixed)
+    ->Arg(10)
+    ->Arg(500)
+    ->Arg(5000)
+    ->Unit(benchmark::kMillisecond);
 
 // The worst case: every stroke painted again (a new size, or an undo of a stroke that
 // spans the whole canvas).
-void BM_FullRebuild(benchmark::State& state)
+void fullRebuild(benchmark::State& state, Content content)
 {
-    Scene scene(uhd, static_cast<int>(state.range(0)));
+    Scene scene(uhd, static_cast<int>(state.range(0)), content);
     CanvasView& c = *scene.canvas;
     for (auto _ : state) {
         Probe::invalidateInkLayer(c);
         scene.paintPending();
     }
 }
+void BM_FullRebuild(benchmark::State& state)
+{
+    fullRebuild(state, Content::ink);
+}
+void BM_FullRebuild_Mixed(benchmark::State& state)
+{
+    fullRebuild(state, Content::mixed);
+}
 BENCHMARK(BM_FullRebuild)->Arg(10)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullRebuild_Mixed)->Arg(10)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 void BM_ToolbarHover(benchmark::State& state)
 {

@@ -93,9 +93,7 @@ void CanvasView::endTextEntry()
     if (shape.isDegenerate())
         return;
     redoStack.clear();
-    strokes.append(InkStroke::shaped(shape, label.pen, label.createdAt));
-    if (m_inkLayer.isValid())
-        m_inkLayer.sync(strokes);
+    appendStroke(InkStroke::shaped(shape, label.pen, label.createdAt));
     requestRepaint(strokes.last().paintBounds());
 }
 

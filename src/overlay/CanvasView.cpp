@@ -253,13 +253,18 @@ void CanvasView::undo()
         requestRepaint(piece);
 }
 
+void CanvasView::appendStroke(const InkStroke& stroke)
+{
+    strokes.append(stroke);
+    if (m_inkLayer.isValid())
+        m_inkLayer.sync(strokes);
+}
+
 void CanvasView::redo()
 {
     if (redoStack.isEmpty())
         return;
-    strokes.append(redoStack.takeLast());
-    if (m_inkLayer.isValid())
-        m_inkLayer.sync(strokes);
+    appendStroke(redoStack.takeLast());
     for (const QRectF& piece : strokes.last().paintPieces())
         requestRepaint(piece);
     ensureLaserFadeTimer();
@@ -472,9 +477,7 @@ void CanvasView::commitCurrentStroke()
         currentStroke.reset();
     if (currentStroke && !currentStroke->points.isEmpty()) {
         const bool laser = currentStroke->isLaser();
-        strokes.append(*currentStroke);
-        if (m_inkLayer.isValid())
-            m_inkLayer.sync(strokes);
+        appendStroke(*currentStroke);
         ensureLaserFadeTimer();
         // A committed laser stroke takes the shared opacity instead of its own: the same
         // pixels unless the fade has begun.

@@ -130,6 +130,9 @@ private:
     QWidget* hostWindow() const;
     void setWindowIgnoresMouseEvents(bool ignores);
     void commitCurrentStroke();
+    // Every stroke committed (drawn, typed, redone) goes through here, so what is kept
+    // alongside the list (the ink layer) follows it.
+    void appendStroke(const InkStroke& stroke);
 
     // Toolbar (CanvasToolbar.cpp).
     void rebuildToolbarItems();

@@ -243,10 +243,12 @@ QImage CursorArt::preview(double scale, qreal dpr) const
 
 QCursor CursorArt::cursor() const
 {
-    // QCursor takes the hot spot in device-independent pixels and scales it by the
-    // pixmap's ratio itself.
-    return QCursor(QPixmap::fromImage(image), int(std::lround(hotSpot.x())),
-                   int(std::lround(hotSpot.y())));
+    // The image is drawn at the display's ratio, and the X server gets it pixel for pixel;
+    // Qt 6.4 passes the hot spot on as given, not scaled by the pixmap's ratio, so it is
+    // given in device pixels (at ratio 2 the ring's centre is at (28, 28), not (14, 14)).
+    const qreal dpr = image.devicePixelRatio() > 0 ? image.devicePixelRatio() : 1;
+    return QCursor(QPixmap::fromImage(image), int(std::lround(hotSpot.x() * dpr)),
+                   int(std::lround(hotSpot.y() * dpr)));
 }
 
 } // namespace quillo

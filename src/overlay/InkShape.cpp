@@ -62,7 +62,8 @@ QPointF InkShape::snappedEnd(QPointF from, QPointF to)
 
 double InkShape::labelFontSize(double penWidth, double brushScale)
 {
-    return std::clamp(std::round(10 + 3.2 * brushScale * penWidth), 12.0, 240.0);
+    // Readable from the back of a room with the thinnest pen; a highlighter writes headings.
+    return std::clamp(std::round(12 + 4.5 * brushScale * penWidth), 14.0, 240.0);
 }
 
 bool InkShape::isDegenerate() const

@@ -4,7 +4,10 @@
 #include "overlay/CursorArt.h"
 #include "overlay/SystemColors.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -19,9 +22,65 @@ constexpr qreal cornerRadius = 8;
 constexpr double previewScale = 1.6;
 } // namespace
 
+namespace {
+
+// The tiles are a choice of one: assistive technology hears radio buttons, checked when
+// selected, that are pressed to choose.
+class TileAccessible final : public QAccessibleWidget {
+public:
+    explicit TileAccessible(CursorStyleTile* tile)
+        : QAccessibleWidget(tile, QAccessible::RadioButton,
+                            CursorStyleTile::displayName(tile->style))
+    {
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.checkable = true;
+        s.checked = tile()->isSelected();
+        return s;
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return CursorStyleTile::displayName(tile()->style);
+        return QAccessibleWidget::text(t);
+    }
+    QStringList actionNames() const override
+    {
+        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& actionName) override
+    {
+        if (actionName == pressAction())
+            tile()->click();
+        else
+            QAccessibleWidget::doAction(actionName);
+    }
+
+private:
+    CursorStyleTile* tile() const { return static_cast<CursorStyleTile*>(widget()); }
+};
+
+QAccessibleInterface* tileAccessibleFactory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String(CursorStyleTile::staticMetaObject.className()) && object &&
+        object->isWidgetType())
+        return new TileAccessible(static_cast<CursorStyleTile*>(object));
+    return nullptr;
+}
+
+} // namespace
+
 CursorStyleTile::CursorStyleTile(AppConfig::CursorStyle style_, QWidget* parent)
     : QAbstractButton(parent), style(style_)
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(tileAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
+    setFocusPolicy(Qt::StrongFocus);
     setFont(form::captionFont());
     setCheckable(true);
     setAccessibleName(displayName(style));
@@ -62,8 +121,39 @@ void CursorStyleTile::setPenWidth(double penWidth)
 
 void CursorStyleTile::setSelected(bool selected)
 {
+    const bool changed = selected != m_isSelected;
     m_isSelected = selected;
     setChecked(selected);
+    update();
+    if (changed && QAccessible::isActive()) {
+        QAccessible::State state;
+        state.checked = true;
+        QAccessibleStateChangeEvent event(this, state);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void CursorStyleTile::keyPressEvent(QKeyEvent* event)
+{
+    // Space presses a button already; Enter does too, as in the rest of the form.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        !(event->modifiers() & ~Qt::KeypadModifier)) {
+        event->accept();
+        animateClick();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+void CursorStyleTile::focusInEvent(QFocusEvent* event)
+{
+    QAbstractButton::focusInEvent(event);
+    update();
+}
+
+void CursorStyleTile::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractButton::focusOutEvent(event);
     update();
 }
 
@@ -140,6 +230,17 @@ void CursorStyleTile::paintEvent(QPaintEvent*)
     p.setPen(m_isSelected ? colors::label() : colors::secondaryLabel());
     p.drawText(QRect(x, captionTop, nameWidth + 1, captionH),
                Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, name);
+
+    if (hasFocus()) {
+        // The keyboard's place: a ring round the caption, apart from the selection's
+        // border on the box, so a focused selected tile shows both.
+        const QRectF ring =
+            QRectF((width() - total) / 2.0 - 4, captionTop - 2, total + 8, captionH + 2)
+                .adjusted(0.75, 0.75, -0.75, -0.75);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(colors::controlAccent(), 1.5));
+        p.drawRoundedRect(ring, ring.height() / 2, ring.height() / 2);
+    }
 }
 
 } // namespace quillo

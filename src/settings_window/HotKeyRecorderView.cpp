@@ -86,7 +86,8 @@ HotKeyRecorderView::HotKeyRecorderView(QWidget* parent) : QWidget(parent)
     setToolTip(toolTipText);
     setAccessibleName(accessibleLabel);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab like any control; Space or Enter then starts recording.
+    setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFixedSize(sizeHint());
 }
@@ -129,12 +130,7 @@ void HotKeyRecorderView::setRecording(bool recording)
     m_isRecording = recording;
     m_heldModifiers = {};
     m_message.reset();
-    if (!recording) {
-        setFocusPolicy(Qt::NoFocus);
-        if (window()->focusWidget() == this)
-            clearFocus();
-    } else {
-        setFocusPolicy(Qt::StrongFocus);
+    if (recording) {
         const bool canFocus = isVisible() && window()->isVisible();
         if (canFocus)
             setFocus(Qt::OtherFocusReason);
@@ -223,6 +219,15 @@ void HotKeyRecorderView::mousePressEvent(QMouseEvent* event)
 void HotKeyRecorderView::keyPressEvent(QKeyEvent* event)
 {
     if (!m_isRecording) {
+        // The field works as a button from the keyboard.
+        const int key = event->key();
+        const bool plain = !(event->modifiers() & recordedModifiers);
+        if (plain && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            event->accept();
+            setRecording(true);
+            reportRecording(m_isRecording);
+            return;
+        }
         QWidget::keyPressEvent(event);
         return;
     }
@@ -298,9 +303,16 @@ void HotKeyRecorderView::record(QKeyEvent* event)
     endRecordingFromView();
 }
 
+void HotKeyRecorderView::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
 void HotKeyRecorderView::focusOutEvent(QFocusEvent* event)
 {
     QWidget::focusOutEvent(event);
+    update();
     if (m_isRecording)
         endRecordingFromView();
 }
@@ -318,6 +330,12 @@ void HotKeyRecorderView::paintEvent(QPaintEvent*)
     if (m_isRecording) {
         p.fillPath(path, colors::withAlpha(colors::controlAccent(), 0.12));
         p.strokePath(path, QPen(colors::controlAccent(), 2));
+    } else if (hasFocus()) {
+        // Focused for the keyboard: the accent edge, without the tint of recording.
+        p.fillPath(path, colors::controlBackground());
+        QPainterPath ring;
+        ring.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
+        p.strokePath(ring, QPen(colors::controlAccent(), 2));
     } else {
         p.fillPath(path, colors::controlBackground());
         // Not the separator colour: in dark palettes that is all but the fill's own.

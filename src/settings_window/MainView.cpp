@@ -18,6 +18,9 @@ MainView::MainView(AppModel& model, QWidget* parent) : QScrollArea(parent)
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab goes from control to control; the form itself would be a stop with nothing to
+    // show. It scrolls to whichever control takes the focus.
+    setFocusPolicy(Qt::NoFocus);
 
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("MainViewContent"));

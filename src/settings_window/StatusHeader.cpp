@@ -250,6 +250,8 @@ void StatusHeader::refresh()
     static_cast<StateDot*>(m_dot)->setColor(drawing ? colors::systemOrange()
                                                     : colors::systemGreen());
     m_stateText->setText(drawing ? QStringLiteral("正在标注") : QStringLiteral("正在运行"));
+    // The dot says the same as the text beside it, also to assistive technology.
+    m_dot->setAccessibleName(QStringLiteral("状态：") + m_stateText->text());
     m_button->setText(drawing ? QStringLiteral("结束标注") : QStringLiteral("开始标注"));
     m_reminder->setHotKeyText(m_model.config().hotKey.displayText());
     m_reminder->setHasTray(m_model.hasTray());

@@ -4,6 +4,7 @@
 #include "overlay/SystemColors.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -45,10 +46,23 @@ void ToggleSwitch::paintEvent(QPaintEvent*)
     p.setBrush(knobColor);
     p.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
     if (hasFocus()) {
-        p.setPen(QPen(colors::withAlpha(colors::controlAccent(), 0.5), 2));
+        // In the text colour: an accent ring would vanish on the switched-on accent track.
+        p.setPen(QPen(colors::withAlpha(colors::label(), 0.75), 1.5));
         p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(track, radius, radius);
+        const QRectF ring = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
+        p.drawRoundedRect(ring, ring.height() / 2, ring.height() / 2);
     }
+}
+
+void ToggleSwitch::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        !(event->modifiers() & ~Qt::KeypadModifier)) {
+        event->accept();
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 ToggleRow::ToggleRow(const QString& title, const QString& description, QWidget* parent)

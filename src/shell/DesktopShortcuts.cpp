@@ -173,7 +173,10 @@ DesktopShortcuts::DesktopShortcuts(QDBusConnection bus) : m_bus(std::move(bus))
     qDBusRegisterMetaType<QList<PortalShortcut>>();
 }
 
-DesktopShortcuts::~DesktopShortcuts() = default;
+DesktopShortcuts::~DesktopShortcuts()
+{
+    closePortalSession();
+}
 
 bool DesktopShortcuts::hasOwner(const QString& name) const
 {
@@ -202,10 +205,14 @@ void DesktopShortcuts::registerToggle(const AppConfig::HotKey& hotKey, bool chan
     }
     if (portalOffered()) {
         m_service = Service::portal;
-        if (m_portalSession.isEmpty())
-            startPortalSession();
-        else
-            bindPortalShortcut();
+        // A portal may ask the user at each binding: the same combination again (after a
+        // recording that kept it) reuses the session; a new one needs a new session.
+        if (!m_portalSession.isEmpty() && m_portalBound && m_portalBound->first == hotKey) {
+            report(m_portalBound->second);
+            return;
+        }
+        closePortalSession();
+        startPortalSession();
         return;
     }
     m_service = Service::none;
@@ -222,14 +229,22 @@ void DesktopShortcuts::release()
         call << kdeActionId();
         m_bus.call(call, QDBus::Block, callTimeoutMs);
     }
-    if (m_service == Service::portal && !m_portalSession.isEmpty()) {
-        m_bus.call(QDBusMessage::createMethodCall(portalService, m_portalSession,
-                                                  QStringLiteral("org.freedesktop.portal.Session"),
-                                                  QStringLiteral("Close")),
-                   QDBus::Block, callTimeoutMs);
-        m_portalSession.clear();
-    }
+    // A portal session stays open (activations are ignored meanwhile), so taking the
+    // same combination again needs no new binding; it closes with this object or the
+    // connection.
     m_service = Service::none;
+}
+
+void DesktopShortcuts::closePortalSession()
+{
+    m_portalBound.reset();
+    if (m_portalSession.isEmpty())
+        return;
+    m_bus.call(QDBusMessage::createMethodCall(portalService, m_portalSession,
+                                              QStringLiteral("org.freedesktop.portal.Session"),
+                                              QStringLiteral("Close")),
+               QDBus::Block, callTimeoutMs);
+    m_portalSession.clear();
 }
 
 bool DesktopShortcuts::registerWithKde(const AppConfig::HotKey& hotKey, bool changedInQuillo,
@@ -414,6 +429,7 @@ void DesktopShortcuts::portalResponse(const QDBusMessage& message)
             trigger != portalTrigger(m_hotKey))
             outcome.desktopCombination = trigger;
     }
+    m_portalBound = std::make_pair(m_hotKey, outcome);
     report(outcome);
 }
 

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QDBusMessage;
 
@@ -76,6 +77,7 @@ private:
     QString portalRequest(const QString& method, const QVariantList& arguments,
                           const QString& token);
     void report(const Outcome& outcome);
+    void closePortalSession();
 
     QDBusConnection m_bus;
     Service m_service = Service::none;
@@ -86,6 +88,8 @@ private:
     QString m_pendingRequest;
     enum class PortalStep { none, creatingSession, binding } m_portalStep = PortalStep::none;
     int m_tokenCounter = 0;
+    // The combination the open session has bound, with what the desktop answered.
+    std::optional<std::pair<AppConfig::HotKey, Outcome>> m_portalBound;
 };
 
 } // namespace quillo

@@ -327,11 +327,11 @@ private Q_SLOTS:
         QTest::addColumn<double>("penWidth");
         QTest::addColumn<double>("brush");
         QTest::addColumn<double>("size");
-        QTest::newRow("default pen") << 4.0 << 1.0 << 23.0;
-        QTest::newRow("thicker brush") << 4.0 << 1.18 << 25.0;
-        QTest::newRow("highlighter") << 22.0 << 1.0 << 80.0;
-        QTest::newRow("floor") << 1.0 << 0.35 << 12.0;
-        QTest::newRow("ceiling") << 22.0 << 3.0 << 221.0;
+        QTest::newRow("default pen") << 4.0 << 1.0 << 30.0;
+        QTest::newRow("thicker brush") << 4.0 << 1.18 << 33.0;
+        QTest::newRow("highlighter") << 22.0 << 1.0 << 111.0;
+        QTest::newRow("floor") << 1.0 << 0.35 << 14.0;
+        QTest::newRow("ceiling") << 22.0 << 3.0 << 240.0;
     }
     void labelFontFollowsTheBrush()
     {

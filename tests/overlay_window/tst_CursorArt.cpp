@@ -69,6 +69,7 @@ private Q_SLOTS:
     void forStylePicksTheDrawing_data();
     void forStylePicksTheDrawing();
     void previewStretchesTheArt();
+    void cursorCarriesImageAndHotSpot_data();
     void cursorCarriesImageAndHotSpot();
 };
 
@@ -262,15 +263,30 @@ void TestCursorArt::previewStretchesTheArt()
     QCOMPARE(plain.devicePixelRatio(), 1.0);
 }
 
+void TestCursorArt::cursorCarriesImageAndHotSpot_data()
+{
+    // The hot spot is in device pixels: the pixmap reaches the display pixel for pixel.
+    QTest::addColumn<double>("dpr");
+    QTest::addColumn<QSize>("pixmapSize");
+    QTest::addColumn<QPoint>("ringHotSpot");
+    QTest::addColumn<QPoint>("pencilHotSpot");
+    QTest::newRow("ratio 1") << 1.0 << QSize(34, 34) << QPoint(17, 17) << QPoint(5, 6);
+    QTest::newRow("ratio 1.5") << 1.5 << QSize(51, 51) << QPoint(26, 26) << QPoint(8, 9);
+    QTest::newRow("ratio 2") << 2.0 << QSize(68, 68) << QPoint(34, 34) << QPoint(10, 12);
+}
+
 void TestCursorArt::cursorCarriesImageAndHotSpot()
 {
-    const CursorArt art = CursorArt::softRing(Qt::black, 22, 0.8, 2);
-    const QCursor cursor = art.cursor();
+    QFETCH(double, dpr);
+    QFETCH(QSize, pixmapSize);
+    QFETCH(QPoint, ringHotSpot);
+    QFETCH(QPoint, pencilHotSpot);
+    const QCursor cursor = CursorArt::softRing(Qt::black, 22, 0.8, dpr).cursor();
     QCOMPARE(cursor.shape(), Qt::BitmapCursor);
-    QCOMPARE(cursor.hotSpot(), QPoint(17, 17));
-    QCOMPARE(cursor.pixmap().devicePixelRatio(), 2.0);
-    QCOMPARE(cursor.pixmap().size(), QSize(68, 68));
-    QCOMPARE(CursorArt::pencilOutline().cursor().hotSpot(), QPoint(5, 6));
+    QCOMPARE(cursor.hotSpot(), ringHotSpot);
+    QCOMPARE(cursor.pixmap().devicePixelRatio(), dpr);
+    QCOMPARE(cursor.pixmap().size(), pixmapSize);
+    QCOMPARE(CursorArt::pencilOutline(dpr).cursor().hotSpot(), pencilHotSpot);
 }
 
 QTEST_MAIN(TestCursorArt)

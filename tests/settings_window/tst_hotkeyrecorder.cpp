@@ -257,6 +257,47 @@ private Q_SLOTS:
         QVERIFY(view()->isRecording());
     }
 
+    void keyboardStartsRecording_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<quint32>("scanCode");
+        QTest::newRow("Space") << int(Qt::Key_Space) << quint32(xkey::space);
+        QTest::newRow("Enter") << int(Qt::Key_Return) << quint32(36);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << quint32(104);
+    }
+
+    void keyboardStartsRecording()
+    {
+        QFETCH(int, key);
+        QFETCH(quint32, scanCode);
+        // Tab reaches the field; focus alone does not record.
+        view()->setFocus(Qt::TabFocusReason);
+        QVERIFY(view()->hasFocus());
+        QVERIFY(!view()->isRecording());
+        pressKey(m_window.get(), scanCode, key, Qt::NoModifier);
+        QVERIFY(view()->isRecording());
+        QVERIFY(m_model->isRecordingHotKey());
+        releaseKey(m_window.get(), scanCode, key, Qt::NoModifier);
+        QVERIFY(view()->isRecording());
+        // Then keys are recorded as with the mouse; the field keeps the focus afterwards.
+        pressKey(m_window.get(), xkey::a, Qt::Key_A, Qt::MetaModifier | Qt::ShiftModifier);
+        QVERIFY(!view()->isRecording());
+        QCOMPARE(m_model->config().hotKey.key, QStringLiteral("A"));
+        QVERIFY(view()->hasFocus());
+    }
+
+    void focusIsShownWithoutRecording()
+    {
+        view()->clearFocus();
+        const QImage idle = view()->grab().toImage();
+        view()->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        const QImage focused = view()->grab().toImage();
+        QVERIFY(idle != focused);
+        startRecording();
+        QVERIFY(view()->grab().toImage() != focused);
+    }
+
     void clickTogglesRecording()
     {
         startRecording();

@@ -9,6 +9,7 @@
 #include "settings_window/ErrorRow.h"
 #include "settings_window/FormStyle.h"
 #include "settings_window/GeneralSection.h"
+#include "settings_window/HotKeyRecorderView.h"
 #include "settings_window/KeyCap.h"
 #include "settings_window/MainView.h"
 #include "settings_window/PenSection.h"
@@ -17,6 +18,7 @@
 #include "settings_window/StatusHeader.h"
 #include "settings_window/ToggleSwitch.h"
 #include "shell/AppModel.h"
+#include <QAccessible>
 
 #include <QColorDialog>
 #include <QDir>
@@ -159,6 +161,84 @@ private Q_SLOTS:
         QCOMPARE(colors::contrastRatio(Qt::black, Qt::white), 21.0);
         QCOMPARE(colors::contrastRatio(Qt::white, Qt::white), 1.0);
         QVERIFY(qAbs(colors::contrastRatio(QColor(0x77, 0x77, 0x77), Qt::white) - 4.48) < 0.01);
+    }
+
+    void tabReachesEveryControlInVisualOrder()
+    {
+        m_view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+        auto* recorder = m_view->findChild<HotKeyRecorderView*>();
+        const QList<CursorStyleTile*> tiles = m_view->findChildren<CursorStyleTile*>();
+        QVERIFY(recorder);
+        QCOMPARE(tiles.size(), 5);
+
+        // Walk the focus chain from the first control the way Tab does.
+        QWidget* first = m_view->statusHeader()->toggleButton();
+        first->setFocus(Qt::TabFocusReason);
+        QList<QWidget*> reached;
+        for (QWidget* w = first; w && !reached.contains(w); w = QApplication::focusWidget()) {
+            reached << w;
+            QTest::keyClick(w, Qt::Key_Tab);
+        }
+        // Round to the start again, with no stop in between that shows nothing.
+        QCOMPARE(QApplication::focusWidget(), first);
+        QVERIFY(reached.contains(recorder));
+        for (CursorStyleTile* tile : tiles)
+            QVERIFY(reached.contains(tile));
+        for (ToggleSwitch* toggle : m_view->findChildren<ToggleSwitch*>())
+            QVERIFY(!toggle->isEnabled() || !shown(toggle) || reached.contains(toggle));
+        for (QSlider* slider : m_view->findChildren<QSlider*>())
+            QVERIFY(reached.contains(slider));
+        // Visual order: top to bottom, and left to right within a row.
+        QPoint last(-1, -1);
+        for (QWidget* w : reached) {
+            const QPoint at = w->mapTo(m_view->widget(), QPoint(0, 0));
+            const QRect frame(w->mapTo(m_view->widget(), QPoint(0, 0)), w->size());
+            const bool sameRow = frame.top() < last.y() + 4 && frame.bottom() > last.y() - 4;
+            QVERIFY2(frame.top() >= last.y() - 4 || sameRow,
+                     qPrintable(QStringLiteral("%1 at %2,%3 after a control at %4,%5")
+                                    .arg(QString::fromLatin1(w->metaObject()->className()))
+                                    .arg(at.x())
+                                    .arg(at.y())
+                                    .arg(last.x())
+                                    .arg(last.y())));
+            if (sameRow)
+                QVERIFY2(frame.left() > last.x(), w->metaObject()->className());
+            last = frame.topLeft();
+        }
+    }
+
+    void tilesChooseFromTheKeyboardAndSpeakAsRadioButtons_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Space") << int(Qt::Key_Space);
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+    }
+
+    void tilesChooseFromTheKeyboardAndSpeakAsRadioButtons()
+    {
+        QFETCH(int, key);
+        m_view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+        const QList<CursorStyleTile*> tiles = m_view->findChildren<CursorStyleTile*>();
+        CursorStyleTile* crosshair = tiles.at(2);
+        QCOMPARE(crosshair->style, AppConfig::CursorStyle::crosshair);
+        const QImage before = crosshair->grab().toImage();
+        crosshair->setFocus(Qt::TabFocusReason);
+        QVERIFY(crosshair->grab().toImage() != before); // a focus indicator is drawn
+        QTest::keyClick(crosshair, Qt::Key(key));
+        QTRY_COMPARE(m_model->config().cursorStyle, AppConfig::CursorStyle::crosshair);
+
+        QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(crosshair);
+        QVERIFY(a11y);
+        QCOMPARE(a11y->role(), QAccessible::RadioButton);
+        QCOMPARE(a11y->text(QAccessible::Name), QStringLiteral("细十字"));
+        QVERIFY(a11y->state().checked);
+        QAccessibleInterface* other = QAccessible::queryAccessibleInterface(tiles.at(0));
+        QVERIFY(!other->state().checked);
+        // Pressing it through assistive technology chooses it.
+        other->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(m_model->config().cursorStyle, AppConfig::CursorStyle::whiteRingDot);
     }
 
     void reminderWithoutATraySaysWhereQuilloIs()

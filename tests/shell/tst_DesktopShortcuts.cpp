@@ -227,6 +227,27 @@ private Q_SLOTS:
             return;
         press(bus);
         QTRY_COMPARE(toggles, 1);
+
+        // Released while a combination is recorded: presses are not delivered.
+        shortcuts.release();
+        press(bus);
+        QTest::qWait(200);
+        QCOMPARE(toggles, 1);
+        // The same combination again: no new session, so the desktop does not ask again.
+        outcome.reset();
+        shortcuts.registerToggle(AppConfig::HotKey());
+        QTRY_VERIFY(outcome);
+        QVERIFY(outcome->registered);
+        QCOMPARE(calls().count(QStringLiteral("CreateSession")), 1);
+        press(bus);
+        QTRY_COMPARE(toggles, 2);
+        // Another combination is bound in a new session.
+        outcome.reset();
+        shortcuts.registerToggle(hotKey(QStringLiteral("F5"), {QStringLiteral("control")}));
+        QTRY_VERIFY(outcome);
+        QVERIFY(outcome->registered);
+        QCOMPARE(calls().count(QStringLiteral("CreateSession")), 2);
+        QVERIFY(calls().contains(QStringLiteral("'preferred_trigger': 'CTRL+F5'")));
     }
 
     void noServiceMeansNoDesktopShortcut()

@@ -291,21 +291,26 @@ public:
         xcb_connection_t* c = connection();
         if (!keyDown || !c)
             return;
-        Reply<xcb_query_keymap_reply_t> keys(
-            xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr));
-        if (!keys || !(keys->keys[keycode / 8] & (1u << (keycode % 8)))) {
-            keyDown = false; // let go already
+        // Hold the keyboard first, then look: a release after that comes to us, one before
+        // it shows as the key being up.
+        Reply<xcb_grab_keyboard_reply_t> grab(xcb_grab_keyboard_reply(
+            c,
+            xcb_grab_keyboard(c, 0, rootWindow(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC,
+                              XCB_GRAB_MODE_ASYNC),
+            nullptr));
+        if (!grab || grab->status != XCB_GRAB_STATUS_SUCCESS) {
+            keyDown = false; // someone else has it: the next press is a new one
             return;
         }
-        Reply<xcb_grab_keyboard_reply_t> grab(
-            xcb_grab_keyboard_reply(c,
-                                    xcb_grab_keyboard(c, 0, rootWindow(), XCB_CURRENT_TIME,
-                                                      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
-                                    nullptr));
-        if (grab && grab->status == XCB_GRAB_STATUS_SUCCESS)
+        Reply<xcb_query_keymap_reply_t> keys(
+            xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr));
+        if (keys && (keys->keys[keycode / 8] & (1u << (keycode % 8)))) {
             holdingForRelease = true;
-        else
-            keyDown = false; // someone else has it: the next press is a new one
+            return;
+        }
+        keyDown = false; // let go already
+        xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+        xcb_flush(c);
     }
 
     QObject hop;

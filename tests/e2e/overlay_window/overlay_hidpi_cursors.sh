@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# The drawn cursors click where they are drawn at every scale: at device pixel ratios 1,
+# 1.5 and 2 (Xft.dpi 96, 144, 192), the hot spot the X server holds (XFixes) is the
+# centre of each centred cursor's image and the pencil's tip, in device pixels.
+source "$QUILLO_E2E_LIB/common.sh"
+source "$(dirname "$0")/overlay_common.sh"
+
+e2e_init
+e2e_need xrdb
+overlay_is_quillo || e2e_skip "needs the real quillo"
+e2e_fresh_home
+e2e_start_xvfb 1920x1080x24
+e2e_start_compositor
+CONFIG="$XDG_CONFIG_HOME/Quillo/config.json"
+
+# cursor_is W H XHOT YHOT: what the server shows now.
+cursor_now() { "$QUILLO_E2E_TOOLS/x11probe" cursor; }
+cursor_is() { [[ $(cursor_now) == "$*" ]]; }
+# expect_cursor WHAT SIZE XHOT YHOT: the cursor over the canvas becomes that one.
+expect_cursor() {
+    local what=$1
+    shift
+    xdotool mousemove 700 500 mousemove 701 501
+    e2e_wait_until 10 cursor_is "$@" ||
+        e2e_fail "$what at ratio $ratio: cursor $(cursor_now), expected $*"
+}
+
+# run_quillo STYLE: quillo with that pen cursor style, its overlay shown.
+run_quillo() {
+    if [[ -f $CONFIG ]]; then
+        sed -i "s/\"cursorStyle\": \"[a-z_]*\"/\"cursorStyle\": \"$1\"/" "$CONFIG"
+        grep -q "\"cursorStyle\": \"$1\"" "$CONFIG" || e2e_fail "cannot set the cursor style $1"
+    fi
+    overlay_start_app
+    overlay_show
+}
+stop_quillo() {
+    e2e_stop "$APP_PID"
+    e2e_wait_until 20 e2e_not e2e_find_window --name '^quillo-overlay$' || e2e_fail "quillo stays"
+}
+
+# Image sizes in points: ring dot and solid dot 28, cross-hair and laser 30, soft ring
+# (and the eraser) 34, pencil 32 with its tip at (5, 6).
+for dpi in 96 144 192; do
+    xrdb -merge <<<"Xft.dpi: $dpi"
+    ratio=$(awk "BEGIN { print $dpi / 96 }")
+    px() { awk "BEGIN { printf \"%d\", int($1 * $ratio + 0.5) }"; }
+    # A centred cursor: its hot spot is the middle of its image.
+    centred() { echo "$(px "$1") $(px "$1") $(px "$1 / 2") $(px "$1 / 2")"; }
+    for style in white_ring_dot solid_dot crosshair soft_ring pencil_outline; do
+        run_quillo "$style"
+        case $style in
+        white_ring_dot | solid_dot) expect_cursor "$style" $(centred 28) ;;
+        crosshair) expect_cursor "$style" $(centred 30) ;;
+        soft_ring) expect_cursor "$style" $(centred 34) ;;
+        pencil_outline) expect_cursor "$style" "$(px 32)" "$(px 32)" "$(px 5)" "$(px 6)" ;;
+        esac
+        if [[ $style == white_ring_dot ]]; then
+            xdotool key 8
+            expect_cursor laser $(centred 30)
+            xdotool key 2
+            expect_cursor eraser $(centred 34)
+        fi
+        e2e_log "ratio $ratio, $style: cursor $(cursor_now)"
+        stop_quillo
+    done
+done
+e2e_log "ok"
