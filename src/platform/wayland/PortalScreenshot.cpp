@@ -8,6 +8,7 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusReply>
 #include <QDBusVariant>
 #include <QLoggingCategory>
 #include <QPointer>
@@ -55,18 +56,26 @@ bool PortalScreenshot::isAvailable()
     if (m_available)
         return *m_available;
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
+    QDBusConnectionInterface* busInterface = bus.isConnected() ? bus.interface() : nullptr;
+    if (!busInterface) {
         m_available = false;
         return false;
     }
-    // The portal starts on demand: asking for the interface's version starts it if needed.
-    QDBusMessage get = QDBusMessage::createMethodCall(
-        portalService, portalPath, QStringLiteral("org.freedesktop.DBus.Properties"),
-        QStringLiteral("Get"));
-    get << screenshotInterface << QStringLiteral("version");
-    const QDBusMessage reply = bus.call(get, QDBus::Block, 3000);
-    m_available = reply.type() == QDBusMessage::ReplyMessage;
-    qCDebug(lcPortal) << "Screenshot portal available:" << *m_available << reply.errorMessage();
+    // Nothing is started just to ask: a running portal is asked for its interface, one that
+    // starts on demand counts as there (it starts with the first snapshot).
+    if (busInterface->isServiceRegistered(portalService)) {
+        QDBusMessage get = QDBusMessage::createMethodCall(
+            portalService, portalPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+            QStringLiteral("Get"));
+        get.setAutoStartService(false);
+        get << screenshotInterface << QStringLiteral("version");
+        const QDBusMessage reply = bus.call(get, QDBus::Block, 2000);
+        m_available = reply.type() == QDBusMessage::ReplyMessage;
+    } else {
+        const QDBusReply<QStringList> activatable = busInterface->activatableServiceNames();
+        m_available = activatable.isValid() && activatable.value().contains(portalService);
+    }
+    qCDebug(lcPortal) << "Screenshot portal available:" << *m_available;
     return *m_available;
 }
 

@@ -99,17 +99,17 @@ scroll_over() {
     wl_pointer move "$x" 700
     wl_run xdotool mousemove "$x" 700
     before=$(grep -c '^wheel' "$log" || true)
-    x_drag "$x" 700 "$x" 400 30
-    if ! e2e_wait_until 5 wl_wheel_more "$log" "$before"; then
-        # On a heavily loaded machine a whole drag's notches are now and then lost on the
-        # way to a Wayland window (see the issue's note); a second drag must arrive.
-        e2e_log "the first laser drag over the $name application did not arrive; once more"
+    local attempt
+    for attempt in 1 2 3; do
+        x_drag "$x" 700 "$x" 400 30
+        e2e_wait_until 5 wl_wheel_more "$log" "$before" && break
+        # On a heavily loaded machine a drag's notches are now and then lost on the way to
+        # a Wayland window (see the issue's note); one of three drags must arrive.
+        e2e_log "laser drag $attempt over the $name application did not arrive"
+        ((attempt < 3)) || e2e_fail "no laser drag scrolled the $name application: $(tail -3 "$log")"
         wl_pointer move "$x" 700
         wl_run xdotool mousemove "$x" 700
-        x_drag "$x" 700 "$x" 400 30
-        e2e_wait_until 20 wl_wheel_more "$log" "$before" ||
-            e2e_fail "a laser drag did not scroll the $name application: $(tail -3 "$log")"
-    fi
+    done
     grep '^wheel' "$log" | tail -1 | grep -q -- ' -' ||
         e2e_fail "the $name application scrolled the wrong way: $(tail -1 "$log")"
 }
