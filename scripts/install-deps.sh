@@ -23,6 +23,8 @@ packages=(
   # a headless Wayland session: sway with XWayland, the Screenshot portal (it needs
   # PipeWire), grim, and a Qt client on Wayland
   sway xwayland grim xdg-desktop-portal xdg-desktop-portal-wlr pipewire qt6-wayland
+  # a real input method for typing Chinese into labels
+  ibus ibus-libpinyin
   # the Debian package and its checks (shlibdeps, lintian, validators, manual page, completions)
   dpkg-dev lintian appstream appstream-compose man-db groff-base bash-completion zsh libglib2.0-bin
   # the whole-pipeline benchmark compares with another annotation tool

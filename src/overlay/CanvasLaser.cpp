@@ -220,6 +220,15 @@ void CanvasView::postDragScroll(double d)
     });
     if (result != DragPost::failed)
         m_dragScrollPosted = true;
+    if (result == DragPost::kept) {
+        // The notches are through and the drag is still ours: take the mouse back at once,
+        // so that a click right after the drag does not fall through to the window below.
+        if (scrollPassthroughRestoreWorkItem)
+            scrollPassthroughRestoreWorkItem->cancel();
+        scrollPassthroughRestoreWorkItem.reset();
+        if (QWidget* w = hostWindow(); w && w->windowHandle())
+            restoreMouseHandling(w->windowHandle());
+    }
     // The notch reached the window below through the pointer whose button is held: on X11
     // that window now holds the pointer until the button is let go, and the rest of the
     // drag, release included, goes to it. From here the drag is followed by asking where

@@ -273,6 +273,28 @@ private Q_SLOTS:
         QCOMPARE(f.fp.time.activeTimerCount(), 0);
     }
 
+    // Where the notches come from a pointer of their own, the drag stays with the canvas:
+    // mouse handling comes back at once and nothing follows the pointer.
+    void keptDragTakesTheMouseBackAtOnce()
+    {
+        CanvasFixture f;
+        f.fp.scroll.dragResult = platform::ScrollInjector::DragPost::kept;
+        startScrollingDrag(f);
+        QCOMPARE(f.fp.scroll.dragPosts, std::vector<int>{-1});
+        QCOMPARE(f.fp.scroll.postedWhileIgnoring, std::vector<bool>{true});
+        QVERIFY(!f.fp.passthrough.ignoring);
+        QCOMPARE(f.fp.time.activeTimerCount(), 0);
+        movePointer(f, {400, 500});
+        Probe::drag(*f.canvas, {400, 500});
+        f.fp.time.advance(0.1);
+        QCOMPARE(verticalPosts(f), (QList<int>{-1, -1}));
+        QCOMPARE(f.fp.pointer.queries, 0);
+        QCOMPARE(f.fp.scroll.dragEnds, 0);
+        Probe::up(*f.canvas, {400, 500});
+        QCOMPARE(f.fp.scroll.dragEnds, 1); // the injector may drop what it set up
+        QVERIFY(f.strokes().isEmpty());
+    }
+
     void noPointerTrackingWithoutAPostedNotch_data()
     {
         QTest::addColumn<QPointF>("to");
