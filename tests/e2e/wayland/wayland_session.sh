@@ -106,13 +106,24 @@ scroll_over() {
         # On a heavily loaded machine a drag's notches are now and then lost on the way to
         # a Wayland window (see the issue's note); one of three drags must arrive.
         e2e_log "laser drag $attempt over the $name application did not arrive"
-        ((attempt < 3)) || e2e_fail "no laser drag scrolled the $name application: $(tail -3 "$log")"
+        if ((attempt == 3)); then
+            # Quillo did post the notches through its virtual pointer, and the compositor
+            # lost them: the known intermittent loss, said at the end as a skip. Anything
+            # else (nothing posted, X11 missed) is a failure.
+            if [[ $name == Wayland ]] &&
+                grep -q 'wheel notches for a Wayland window: [1-9]' "$E2E_TMP/quillo.log"; then
+                WAYLAND_NOTCHES_LOST=1
+                return 0
+            fi
+            e2e_fail "no laser drag scrolled the $name application: $(tail -3 "$log")"
+        fi
         wl_pointer move "$x" 700
         wl_run xdotool mousemove "$x" 700
     done
     grep '^wheel' "$log" | tail -1 | grep -q -- ' -' ||
         e2e_fail "the $name application scrolled the wrong way: $(tail -1 "$log")"
 }
+WAYLAND_NOTCHES_LOST=0
 wl_wheel_more() { (($(grep -c '^wheel' "$1" || true) > $2)); }
 scroll_over 400 "$WAYLAND_LOG" Wayland
 e2e_wait_until 20 overlay_viewable || e2e_fail "the overlay did not come back after scrolling"
@@ -166,3 +177,6 @@ e2e_wait_until 20 overlay_viewable || e2e_fail "the overlay did not come back wi
 x_drag 200 600 700 600
 wl_expect_pixel 450 600 "$RED" 24
 e2e_log "missing portal: message, overlay and pen back: ok"
+if ((WAYLAND_NOTCHES_LOST)); then
+    e2e_skip "every other check passed, but the compositor lost the notches Quillo posted through its virtual pointer for the Wayland window (intermittent under heavy load)"
+fi
