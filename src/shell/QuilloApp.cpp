@@ -74,6 +74,23 @@ std::unique_ptr<QSocketNotifier> quitOnTerminationSignals()
     return notifier;
 }
 
+void onBrokenPipe(int)
+{
+}
+
+// A write to a connection whose other end is gone (the X server died, a client of the
+// single-instance socket left) must fail with EPIPE rather than kill the process, so that
+// a lost display ends quillo as one (through leaveAfterLostDisplay). A handler rather than
+// SIG_IGN: programs started from here get the default back at exec.
+void surviveBrokenPipes()
+{
+    struct sigaction action = {};
+    action.sa_handler = onBrokenPipe;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGPIPE, &action, nullptr);
+}
+
 void printLine(const QString& line)
 {
     std::fputs((line + u'\n').toLocal8Bit().constData(), stderr);
@@ -136,6 +153,7 @@ int QuilloApp::run(QApplication& app, std::optional<RemoteAction> action)
     }
 
     const auto signals = quitOnTerminationSignals();
+    surviveBrokenPipes();
     AppDelegate& appDelegate = delegate();
     appDelegate.setLaunchedForAction(action.has_value());
     instance->onRequest = [&appDelegate](const QByteArray& line) {

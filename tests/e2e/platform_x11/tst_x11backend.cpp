@@ -365,9 +365,10 @@ void TestX11Backend::heldCombinationIsRefused()
         // Another combination of the same key is free.
         QCOMPARE(hotKeys.registerHotKey(keyG, carbonControl | carbonCommand), 0);
     }
-    // Once the other client is gone the combination can be had.
+    // Once the other client is gone the combination can be had; the server notices the
+    // departure of a client in its own time, after its process has ended.
     X11HotKeys hotKeys;
-    QCOMPARE(hotKeys.registerHotKey(keyG, carbonShift | carbonCommand), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(hotKeys.registerHotKey(keyG, carbonShift | carbonCommand), 0, 5000);
     // And now we are the ones holding it, for every lock combination.
     QCOMPARE(grabState(gKeycode, {uint16_t(xShift | xMod4)}), QStringLiteral("refused 10"));
     QCOMPARE(grabState(gKeycode, {uint16_t(xShift | xMod4 | xLock | xMod2)}),
