@@ -363,6 +363,8 @@ int show(int argc, char** argv)
         while (xcb_generic_event_t* e = xcb_poll_for_event(conn)) {
             const uint8_t type = e->response_type & 0x7f;
             const double t = now() - t0;
+            if (std::getenv("PIPELINE_DRIVER_TRACE"))
+                std::fprintf(stderr, "%.3f ms: event %d\n", t * 1e3, type);
             if (type == XCB_MAP_NOTIFY && mapped < 0) {
                 const auto* m = reinterpret_cast<xcb_map_notify_event_t*>(e);
                 if (windowName(m->window) == name)

@@ -2,6 +2,7 @@
 
 #include "InkStroke.h"
 
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QRegion>
@@ -32,10 +33,28 @@ public:
     bool isValid() const { return m_valid; }
     const QImage& image() const { return m_image; }
     void paint(QPainter& painter) const;
+    // Indices, in order, of the held strokes whose paint may reach `area` (their pieces
+    // meet it); the others certainly do not.
+    QList<qsizetype> heldNear(const QRectF& area) const;
 
 private:
     void paintStrokes(const QList<InkStroke>& strokes, qsizetype from, qsizetype to,
                       const QRegion* clip);
+    void repaintStale(const QList<InkStroke>& strokes, const QRegion& area,
+                      const QList<QRectF>& pieces);
+
+    // A spatial index of the held strokes: their pieces, by cells of the canvas. Serial
+    // numbers follow the list order, so a stroke's index is found by its serial.
+    struct Entry {
+        quint64 serial = 0;
+        QList<QRectF> pieces;
+    };
+    void indexAppend(const InkStroke& stroke);
+    void indexRemove(qsizetype index);
+    template <typename F> static void forCells(const QRectF& r, F&& f);
+    QList<Entry> m_entries; // one per held stroke, in list order
+    QHash<quint64, QList<quint64>> m_cells;
+    quint64 m_nextSerial = 0;
 
     QImage m_image;
     QSize m_size;
@@ -43,6 +62,7 @@ private:
     qsizetype m_held = 0;
     bool m_valid = false;
     QRegion m_stale; // areas whose strokes changed: cleared and repainted at the next sync
+    QList<QRectF> m_stalePieces; // the same, as the pieces of the strokes that went
 };
 
 } // namespace quillo

@@ -47,12 +47,20 @@ constexpr double margin = 24;
 
 double CanvasView::toolbarLabelWidth(const QString& label)
 {
-    // Text widths depend on the font alone: measured once per label.
-    auto it = m_labelWidths.constFind(label);
-    if (it != m_labelWidths.constEnd())
+    // Text widths depend on the font alone: measured once per label and font, for every
+    // showing.
+    static QHash<QString, double> widths;
+    static QString measuredWith;
+    const QString font = toolbarFont().key();
+    if (font != measuredWith) {
+        widths.clear();
+        measuredWith = font;
+    }
+    auto it = widths.constFind(label);
+    if (it != widths.constEnd())
         return *it;
     const double width = toolbarButtonWidth(label);
-    m_labelWidths.insert(label, width);
+    widths.insert(label, width);
     return width;
 }
 

@@ -293,8 +293,19 @@ void CanvasView::clearInk()
 
 void CanvasView::erase(QPointF p)
 {
+    // The cached ink's index names the strokes that can have a sample this close; the ones
+    // after it (laser strokes and what follows them) are few and looked at one by one.
+    QList<qsizetype> candidates;
+    const qsizetype held =
+        m_inkLayer.isValid() ? std::min(m_inkLayer.heldCount(), strokes.size()) : 0;
+    if (held > 0)
+        candidates = m_inkLayer.heldNear(QRectF(p.x() - 19, p.y() - 19, 38, 38));
+    for (qsizetype i = held; i < strokes.size(); ++i)
+        candidates.append(i);
+
     bool removed = false;
-    for (qsizetype i = strokes.size() - 1; i >= 0; --i) {
+    for (qsizetype c = candidates.size() - 1; c >= 0; --c) {
+        const qsizetype i = candidates[c];
         const auto& points = strokes[i].points;
         const bool near = std::any_of(points.begin(), points.end(), [p](const QPointF& q) {
             const double dx = q.x() - p.x(), dy = q.y() - p.y();
@@ -604,6 +615,25 @@ void CanvasView::scheduleFrame()
     });
 }
 
+namespace {
+
+// A frame's region in as few rectangles as is sensible: each one is an upload to the X
+// server and a damage report to the compositor. The samples of one frame overlap, and
+// their union cut into bands is many thin rectangles; a few more pixels cost less.
+QRegion compacted(const QRegion& region)
+{
+    if (region.rectCount() <= 1)
+        return region;
+    const QRect bounds = region.boundingRect();
+    qint64 area = 0;
+    for (const QRect& r : region)
+        area += qint64(r.width()) * r.height();
+    const qint64 boundsArea = qint64(bounds.width()) * bounds.height();
+    return boundsArea <= 2 * area + 64 * 64 ? QRegion(bounds) : region;
+}
+
+} // namespace
+
 void CanvasView::presentFrame(bool newFrame)
 {
     m_frameScheduled = false;
@@ -611,9 +641,11 @@ void CanvasView::presentFrame(bool newFrame)
         return;
     if (newFrame)
         m_lastFrameAt = platform::current().clock().now();
-    m_presented += m_frameRegion;
-    update(m_frameRegion);
+    const QRegion frame = compacted(m_frameRegion);
     m_frameRegion = QRegion();
+    m_presented += frame;
+    m_pendingRepaint += frame;
+    update(frame);
 }
 
 void CanvasView::requestFullRepaint()
@@ -648,9 +680,12 @@ void CanvasView::paintRegion(QPainter& painter, const QRegion& region)
         within.append(r);
 
     if (inkVisible_) {
-        m_inkLayer.ensure(size(), devicePixelRatioF());
-        m_inkLayer.sync(strokes);
-        m_inkLayer.paint(painter);
+        // The layer's image is as large as the screen: made when there is ink to hold.
+        if (!strokes.isEmpty() || !m_inkLayer.image().isNull()) {
+            m_inkLayer.ensure(size(), devicePixelRatioF());
+            m_inkLayer.sync(strokes);
+            m_inkLayer.paint(painter);
+        }
         bool anyLaser = false;
         for (qsizetype i = m_inkLayer.heldCount(); i < strokes.size(); ++i) {
             const InkStroke& stroke = strokes[i];

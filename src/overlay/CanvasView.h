@@ -243,7 +243,6 @@ private:
 
     // Caches that leave the picture unchanged.
     CanvasInkLayer m_inkLayer;
-    QHash<QString, double> m_labelWidths;
     QRegion m_pendingRepaint; // what has been asked to repaint since the last paint
     QRegion m_frameRegion;    // asked for and waiting for the next frame
     QRegion m_presented;      // handed to the window system, not painted yet

@@ -14,10 +14,43 @@
 
 namespace quillo {
 
+namespace {
+
+// The window of the last showing, hidden, with its native window and backing store: the
+// next showing takes it instead of building one at the hot key. Its canvas is new each
+// time, so every showing still starts with no ink and the settings of that moment.
+QPointer<OverlayWindow>& spareWindow()
+{
+    static QPointer<OverlayWindow> spare;
+    return spare;
+}
+
+OverlayWindow* takeWindow(const QRect& frame)
+{
+    OverlayWindow* window = spareWindow().data();
+    spareWindow().clear();
+    if (!window)
+        return new OverlayWindow(frame);
+    if (window->geometry() != frame)
+        window->setGeometry(frame);
+    return window;
+}
+
+} // namespace
+
+void OverlayWindowController::prepareWindow()
+{
+    if (spareWindow())
+        return;
+    auto* window = new OverlayWindow(virtualFrame());
+    window->winId();
+    spareWindow() = window;
+}
+
 OverlayWindowController::OverlayWindowController(const AppConfig& config)
 {
     const QRect frame = virtualFrame();
-    m_window = new OverlayWindow(frame);
+    m_window = takeWindow(frame);
     m_canvas = new CanvasView(QRectF(0, 0, frame.width(), frame.height()), config, m_window);
     m_canvas->setGeometry(0, 0, frame.width(), frame.height());
 
@@ -51,8 +84,19 @@ OverlayWindowController::~OverlayWindowController()
     if (OverlayWindow* window = m_window.data()) {
         window->onWillClose = nullptr;
         window->hide();
-        // The last call into us often comes from the canvas's own key or mouse handler.
-        window->deleteLater();
+        window->setContent(nullptr);
+        window->setFrozenBackground(std::nullopt);
+        window->unsetCursor();
+        if (!spareWindow()) {
+            spareWindow() = window;
+        } else {
+            // The last call into us often comes from the canvas's own key or mouse handler.
+            window->deleteLater();
+        }
+    }
+    if (CanvasView* canvas = m_canvas.data()) {
+        canvas->hide();
+        canvas->deleteLater();
     }
 }
 
@@ -96,6 +140,13 @@ void OverlayWindowController::show()
     window->winId();
     QWindow* handle = windowHandle();
     platform.overlayStacking().prepareOverlayWindow(handle);
+    // A window kept from an earlier showing may have been left letting clicks through.
+    platform.inputPassthrough().setIgnoresMouseEvents(handle, false);
+    // The canvas's cursor is the window's before it is mapped: the server shows it at
+    // once instead of after the pointer's enter event has come back to us.
+    window->setCursor(canvas->cursor());
+    if (handle)
+        handle->setCursor(canvas->cursor());
     window->show();
     window->raise();
     window->activateWindow();

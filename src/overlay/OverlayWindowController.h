@@ -22,13 +22,18 @@ class PointerToolbarController;
 
 // One showing of the overlay: builds the window over all screens with its canvas, shows
 // and hides it, switches pointer mode's floating toolbar and hands the focus to the window
-// that was active before. The application makes a new one for every showing.
+// that was active before. The application makes a new one for every showing; the window
+// itself is kept hidden between showings and reused.
 class OverlayWindowController : public QObject {
     Q_OBJECT
 
 public:
     explicit OverlayWindowController(const AppConfig& config);
     ~OverlayWindowController() override;
+
+    // Builds the overlay window ahead of the first showing (its native window included),
+    // so that the hot key finds it ready.
+    static void prepareWindow();
 
     CanvasView* canvas() const;
     QWidget* window() const;

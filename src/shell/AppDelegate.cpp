@@ -125,6 +125,8 @@ void AppDelegate::applicationDidFinishLaunching()
         // A taskbar entry needs a window: one asked for at launch gets it minimised.
         keepTaskbarEntryIfWanted();
     }
+    // The overlay's window is built now, not when the hot key wants it on screen.
+    OverlayWindowController::prepareWindow();
     m_launched = true;
 }
 

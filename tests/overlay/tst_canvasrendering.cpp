@@ -5,6 +5,7 @@
 #include <QInputMethodEvent>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -435,6 +436,37 @@ private Q_SLOTS:
         QVERIFY(settledEqualsScratch("faded"));
         // The record the canvas was given is untouched.
         QCOMPARE(Probe::config(*m_canvas).laserWidth, width);
+    }
+
+    // Erasing in dense ink goes through the cached ink's index: it must take exactly the
+    // strokes that a look at every sample would, and leave the plain drawing on screen.
+    void eraseInDenseInkMatchesAScan()
+    {
+        for (int i = 0; i < 300; ++i) {
+            const QPointF start(15 + (i * 97) % 1050, 15 + (i * 61) % 660);
+            InkStroke stroke{
+                wave(start, 8 + i % 13, 3 + i % 4), m_canvas->penPalette()[i % 6], 0, 0, {}};
+            Probe::strokes(*m_canvas).append(stroke);
+        }
+        Probe::invalidateInkLayer(*m_canvas);
+        QVERIFY(settledEqualsScratch("dense"));
+        for (int k = 0; k < 40; ++k) {
+            const QPointF p(20 + (k * 151) % 1040, 20 + (k * 89) % 640);
+            QList<InkStroke> expected;
+            for (const InkStroke& s : Probe::strokes(*m_canvas)) {
+                const bool near = std::any_of(s.points.begin(), s.points.end(), [p](QPointF q) {
+                    return std::hypot(q.x() - p.x(), q.y() - p.y()) <= 18;
+                });
+                if (!near)
+                    expected.append(s);
+            }
+            Probe::erase(*m_canvas, p);
+            QCOMPARE(Probe::strokes(*m_canvas).size(), expected.size());
+            for (qsizetype i = 0; i < expected.size(); ++i)
+                QCOMPARE(Probe::strokes(*m_canvas)[i].points, expected[i].points);
+            QVERIFY(settledEqualsScratch("erased"));
+        }
+        QVERIFY(Probe::strokes(*m_canvas).size() < 300);
     }
 
     void manyStrokesThenUndoAll()

@@ -268,6 +268,7 @@ void TestOverlayWindow::droppingTheControllerFromItsOwnCloseIsSafe()
     // that ended the overlay is still being handled by the floating toolbar.
     auto controller = std::make_unique<OverlayWindowController>(AppConfig{});
     QPointer<QWidget> window = controller->window();
+    QPointer<CanvasView> canvas = controller->canvas();
     int closes = 0;
     controller->onClose = [&] {
         ++closes;
@@ -283,24 +284,47 @@ void TestOverlayWindow::droppingTheControllerFromItsOwnCloseIsSafe()
     QVERIFY(window);
     QVERIFY(!isShown(window));
     runDeferredDeletes();
-    QVERIFY(!window);
+    // The canvas goes with its showing; the window waits, hidden, for the next one.
+    QVERIFY(!canvas);
+    QVERIFY(window);
+    QVERIFY(!isShown(window));
 }
 
 void TestOverlayWindow::newShowingStartsOutsidePointerMode()
 {
+    // The first showing ends with ink, the laser and pointer mode on, clicks let through.
     auto first = std::make_unique<OverlayWindowController>(AppConfig{});
     first->show();
+    drawStroke(first->canvas(), QPointF(100, 100), QPointF(300, 100));
+    first->canvas()->selectLaserPen();
     first->canvas()->togglePointerMode();
     QPointer<QWidget> panel = first->pointerToolbar()->panel();
+    QPointer<QWidget> firstWindow = first->window();
+    QPointer<CanvasView> firstCanvas = first->canvas();
     first->dismiss();
     first.reset();
     runDeferredDeletes();
     QVERIFY(!panel);
+    QVERIFY(!firstCanvas);
 
-    OverlayWindowController second{AppConfig{}};
+    // The next one is built in the same window, fresh, with the settings of its moment.
+    AppConfig config;
+    config.defaultPenWidth = 9;
+    OverlayWindowController second{config};
+    QCOMPARE(second.window(), firstWindow.data());
     second.show();
     QVERIFY(!second.canvas()->pointerMode());
     QVERIFY(!second.pointerToolbar());
+    QCOMPARE(second.canvas()->penPalette().first().width, 9.0);
+    QVERIFY(second.canvas()->cursor().shape() == Qt::BitmapCursor);
+    QVERIFY(second.window()->testAttribute(Qt::WA_SetCursor));
+    QVERIFY(!m_fp->passthrough.calls.empty());
+    QCOMPARE(m_fp->passthrough.calls.back().first,
+             QPointer<QWindow>(second.window()->windowHandle()));
+    QCOMPARE(m_fp->passthrough.calls.back().second, false);
+    QCOMPARE(second.canvas()->parentWidget(), second.window());
+    const QImage shot = second.window()->grab().toImage();
+    QCOMPARE(shot.pixelColor(200, 100).alpha(), 0); // no ink from before
 }
 
 void TestOverlayWindow::withoutCompositorTheDesktopIsLaidUnderTheInk()

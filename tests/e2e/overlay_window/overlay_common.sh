@@ -16,7 +16,8 @@ overlay_start_app() {
         # Without a tray the settings window opens at launch, once the hot key is
         # registered. Put it where no test looks.
         local settings
-        settings=$(e2e_wait_window 30 --classname '^quillo$') ||
+        # Visible: the overlay's window is made at launch too, unmapped.
+        settings=$(e2e_wait_window 30 --classname '^quillo$' --visible) ||
             e2e_fail "quillo did not open its window"
         e2e_wait_until 20 e2e_window_viewable "$settings" || e2e_fail "quillo's window is not mapped"
         xdotool windowmove "$settings" 1300 20
@@ -106,7 +107,8 @@ overlay_start_quillo_managed() {
     e2e_spawn app "$OVERLAY_APP"
     APP_PID=$E2E_LAST_PID
     local settings
-    settings=$(e2e_wait_window 30 --classname '^quillo$') || e2e_fail "quillo did not open its window"
+    # Visible: the overlay's window is made at launch too, unmapped.
+    settings=$(e2e_wait_window 30 --classname '^quillo$' --visible) || e2e_fail "quillo did not open its window"
     e2e_wait_until 20 e2e_window_viewable "$settings" || e2e_fail "quillo's window is not mapped"
     xdotool windowminimize "$settings"
     e2e_wait_until 20 e2e_not e2e_window_viewable "$settings" || e2e_fail "quillo's window stays"
