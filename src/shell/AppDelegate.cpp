@@ -74,6 +74,10 @@ void AppDelegate::applicationDidFinishLaunching()
         self->refreshStatusIcon();
         self->refreshMenu();
     };
+    m_updates->isAnnotating = [weak] {
+        const AppDelegate* self = weak.data();
+        return self && self->m_model.isDrawing();
+    };
     m_model.canCheckForUpdates = m_updates->hasController();
 
     m_model.toggleDrawing = [weak] {
