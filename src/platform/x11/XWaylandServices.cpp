@@ -68,6 +68,12 @@ bool XWaylandScreenCapture::portalAvailable()
 void XWaylandScreenCapture::captureSnapshot(const QRect& globalRect,
                                             std::function<void(SnapshotCapture)> done)
 {
+    // A real X server in a session that calls itself Wayland sees every window: without a
+    // portal its own capture is the better answer.
+    if (!isXWayland() && !m_portal->isAvailable()) {
+        done({m_x11.capture(globalRect), {}});
+        return;
+    }
     // The frame is taken now, as the selection was made against it.
     const QRect frame = screensFrame();
     m_portal->take([done = std::move(done), frame,
