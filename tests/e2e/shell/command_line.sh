@@ -140,6 +140,19 @@ expect_status 0 --quit
 e2e_wait_until 10 e2e_not e2e_running "$QUILLO_PID" || e2e_fail "quillo still runs after --quit"
 wait "$QUILLO_PID" || e2e_fail "quillo ended with $? after --quit"
 
+# The other actions that start quillo when none runs.
+for action in --snapshot --laser --pointer; do
+    e2e_start_quillo "$action"
+    e2e_wait_until 30 shell_overlay_shown || e2e_fail "quillo $action did not start an annotation"
+    if [[ $action == --pointer ]]; then
+        e2e_wait_window 20 --visible --name '^quillo-pointer-toolbar$' >/dev/null ||
+            e2e_fail "quillo --pointer started without pointer mode"
+    fi
+    q --quit
+    expect_status 0 "--quit (after $action)"
+    e2e_wait_until 10 e2e_not e2e_running "$QUILLO_PID" || e2e_fail "quillo $action did not quit"
+done
+
 # --settings starts quillo when none runs.
 e2e_start_quillo --settings
 e2e_wait_until 30 shell_settings_shown || e2e_fail "quillo --settings did not start with its window"
