@@ -16,7 +16,8 @@ warmup=30
 e2e_init
 [[ -r /proc/self/smaps_rollup ]] || e2e_skip "no /proc/PID/smaps_rollup on this kernel"
 e2e_fresh_home
-e2e_start_xvfb
+# A small screen: the overlay is cheap to show, so the soak loads a busy machine less.
+e2e_start_xvfb 1024x768x24
 e2e_start_compositor
 shell_start_tray
 # glibc moves its mmap threshold up after a large block is freed, so that the next
