@@ -10,6 +10,8 @@ packages=(
   libxcb1-dev libxcb-xtest0-dev libxcb-shape0-dev libxcb-xfixes0-dev libxcb-randr0-dev
   libxcb-damage0-dev libxcb-xinput-dev
   libbenchmark-dev libgtest-dev clang-format
+  # Wayland sessions: the virtual-pointer connection (wayland-scanner generates its code)
+  libwayland-dev wayland-protocols
   # run (the CJK font: every label is Chinese)
   qt6-qpa-plugins libqt6svg6 qt6-image-formats-plugins fonts-noto-cjk dbus dbus-x11
   qt6-translations-l10n
@@ -18,6 +20,11 @@ packages=(
   x11-xkb-utils xserver-xorg-core xserver-xorg-video-dummy python3 python3-dbus python3-gi
   gnome-settings-daemon-common
   openbox trayer qt6-gtk-platformtheme
+  # real clients below the overlay: a Tk listbox, xterm, xedit and xev
+  python3-tk xterm x11-apps
+  # a headless Wayland session: sway with XWayland, the Screenshot portal (it needs
+  # PipeWire), grim, and a Qt client on Wayland
+  sway xwayland grim xdg-desktop-portal xdg-desktop-portal-wlr pipewire qt6-wayland
   # a real input method for typing Chinese into labels
   ibus ibus-libpinyin
   # the Debian package and its checks (shlibdeps, lintian, validators, manual page, completions)

@@ -124,6 +124,61 @@ void showOverlayAgain(QWidget* window, CanvasView* canvas)
         canvas->setFocus(Qt::OtherFocusReason);
 }
 
+void saveCapturedSnapshot(QWidget* window, CanvasView* canvas, const QRect& g,
+                          const platform::SnapshotCapture& result)
+{
+    auto tellUser = [canvas](const QString& message) {
+        if (canvas && canvas->onSnapshotNotSaved)
+            canvas->onSnapshotNotSaved(message);
+    };
+    if (!result.image || result.image->isNull()) {
+        showOverlayAgain(window, canvas);
+        // A capture that failed for a reason the user can act on (a desktop portal that is
+        // missing or refused) is said; one that simply gave nothing is not.
+        if (!result.problem.isEmpty()) {
+            qCInfo(lcSnapshot).noquote() << "not taken:" << result.problem;
+            tellUser(result.problem);
+        }
+        return;
+    }
+    const QImage& image = *result.image;
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) {
+        showOverlayAgain(window, canvas);
+        return;
+    }
+    const QString folder = snapshotFolder();
+    QDir().mkpath(folder);
+    const std::optional<QString> failure =
+        writeNewSnapshotFile(folder, platform::current().clock().currentDateTime(), png);
+    platform::current().clipboard().setImage(image, g.size());
+    showOverlayAgain(window, canvas);
+    // A picture the user believes saved but is not must be said.
+    if (failure)
+        tellUser(snapshotNotSavedMessage(folder, *failure));
+}
+
+// What a capture hands back when it is done.
+struct SnapshotContinuation {
+    QPointer<QWidget> window;
+    QPointer<CanvasView> canvas;
+    QRect g;
+    void operator()(const platform::SnapshotCapture& result) const
+    {
+        if (QWidget* w = window.data())
+            saveCapturedSnapshot(w, canvas.data(), g, result);
+    }
+};
+
+// The capture may take a while (a desktop portal); the overlay stays hidden until it is
+// done, whichever way.
+void captureSnapshot(QWidget* window, CanvasView* canvas, const QRect& g)
+{
+    platform::current().screenCapture().captureSnapshot(
+        g, SnapshotContinuation{QPointer<QWidget>(window), QPointer<CanvasView>(canvas), g});
+}
+
 } // namespace
 
 void CanvasView::beginSnapshotSelection()
@@ -165,32 +220,8 @@ void CanvasView::saveSnapshot(const QRectF& selection)
     QPointer<CanvasView> canvas(this);
     // Long enough for the compositor to take the overlay off the screen.
     platform::current().timers().singleShot(0.15, w, [window, canvas, g] {
-        if (!window)
-            return;
-        const std::optional<QImage> image = platform::current().screenCapture().capture(g);
-        if (!image || image->isNull()) {
-            showOverlayAgain(window, canvas);
-            return;
-        }
-        QByteArray png;
-        QBuffer buffer(&png);
-        if (!buffer.open(QIODevice::WriteOnly) || !image->save(&buffer, "PNG")) {
-            showOverlayAgain(window, canvas);
-            return;
-        }
-        const QString folder = snapshotFolder();
-        QDir().mkpath(folder);
-        const std::optional<QString> failure =
-            writeNewSnapshotFile(folder, platform::current().clock().currentDateTime(), png);
-        platform::current().clipboard().setImage(*image, g.size());
-        showOverlayAgain(window, canvas);
-        // A picture the user believes saved but is not must be said.
-        if (!failure)
-            return;
-        if (CanvasView* view = canvas.data()) {
-            if (const auto tell = view->onSnapshotNotSaved)
-                tell(snapshotNotSavedMessage(folder, *failure));
-        }
+        if (window)
+            captureSnapshot(window, canvas, g);
     });
 }
 

@@ -1,4 +1,5 @@
 #include "CanvasView.h"
+#include "ToolbarLayout.h"
 
 #include "SystemColors.h"
 #include "platform/Platform.h"
@@ -84,23 +85,18 @@ double toolbarButtonWidth(const QString& label)
 void CanvasView::rebuildToolbarItems()
 {
     const QStringList& labels = canvasToolbarLabels();
-    double total = gap * (labels.size() - 1);
     QList<double> widths;
     widths.reserve(labels.size());
-    for (const QString& label : labels) {
+    for (const QString& label : labels)
         widths.append(toolbarLabelWidth(label));
-        total += widths.last();
-    }
-    double x = width() - total - margin;
-    // 24 points above the bottom edge, as the row's bottom.
-    const double y = height() - margin - buttonHeight;
+    // One row 24 points above the bottom edge and 24 from the right; on a screen too
+    // narrow for it, more rows with the same margins, so that every button stays usable.
+    const QList<QRectF> rects = layOutToolbarRows(widths, gap, buttonHeight, width() - 2 * margin,
+                                                  width() - margin, height() - margin);
     QList<ToolbarItem> items;
     items.reserve(labels.size());
-    for (int i = 0; i < labels.size(); ++i) {
-        items.append(
-            {labels[i], QRectF(x, y, widths[i], buttonHeight), toolbarAction(labels[i], i)});
-        x += widths[i] + gap;
-    }
+    for (int i = 0; i < labels.size(); ++i)
+        items.append({labels[i], rects[i], toolbarAction(labels[i], i)});
     toolbarItems = std::move(items);
 }
 

@@ -39,8 +39,9 @@ public:
 
     std::function<void()> onDismiss;
     std::function<void(bool)> onPointerModeChanged;
-    // A captured region could not be written to a file (it still went to the clipboard);
-    // the text says so and why, for the user.
+    // A snapshot that was not saved: not captured (a desktop portal missing or refusing),
+    // or captured but not written to a file (it still went to the clipboard). The text says
+    // so and why, for the user.
     std::function<void(const QString&)> onSnapshotNotSaved;
 
     bool pointerMode() const { return pointerMode_; }

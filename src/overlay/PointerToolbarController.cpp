@@ -73,7 +73,8 @@ void PointerToolbarController::showIn(const QRect& virtualFrame)
 {
     if (!m_panel || !m_toolbarView)
         return;
-    const QSize size = m_toolbarView->preferredSize();
+    // Within the screens, 24 points from either side.
+    const QSize size = m_toolbarView->preferredSize(virtualFrame.width() - 2 * edgeDistance);
     m_panel->setGeometry(frameIn(virtualFrame, size));
     m_toolbarView->setGeometry(0, 0, size.width(), size.height());
     auto& platform = platform::current();

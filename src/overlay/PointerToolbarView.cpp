@@ -2,6 +2,7 @@
 
 #include "CanvasView.h"
 #include "SystemColors.h"
+#include "ToolbarLayout.h"
 #include "platform/Platform.h"
 
 #include <QFontMetricsF>
@@ -87,11 +88,20 @@ QList<PointerToolbarView::Item> PointerToolbarView::layOut(const QRectF& in)
         widths.push_back(buttonWidth(label));
         total += widths.back();
     }
+    QList<Item> items;
+    // A panel sized for more rows (a narrow screen): rows right-aligned within the margins.
+    if (total + 2 * margin >= in.width() && in.height() >= 2 * buttonHeight + gap + 2 * margin) {
+        const QList<QRectF> rects =
+            layOutToolbarRows(widths, gap, buttonHeight, in.width() - 2 * margin,
+                              in.right() - margin, in.bottom() - margin);
+        for (qsizetype i = 0; i < all.size(); ++i)
+            items.push_back({all[i], rects[i], action(all[i])});
+        return items;
+    }
     // Right-aligned with the margin when the row does not fit.
     double x = total + 2 * margin < in.width() ? margin : in.right() - total - margin;
     // The row stands `margin` above the bottom edge.
     const double y = in.bottom() - margin - buttonHeight;
-    QList<Item> items;
     for (qsizetype i = 0; i < all.size(); ++i) {
         items.push_back({all[i], QRectF(x, y, widths[i], buttonHeight), action(all[i])});
         x += widths[i] + gap;
@@ -99,14 +109,26 @@ QList<PointerToolbarView::Item> PointerToolbarView::layOut(const QRectF& in)
     return items;
 }
 
-QSize PointerToolbarView::preferredSize() const
+QSize PointerToolbarView::preferredSize(double maxWidth) const
 {
     // Measuring only: the layout of the fixed labels does not depend on the view's state.
     auto* self = const_cast<PointerToolbarView*>(this);
     QRectF united;
     for (const Item& item : self->layOut(QRectF(0, 0, 1200, height)))
         united = united.isNull() ? item.rect : united.united(item.rect);
-    return QSize(int(std::ceil(united.width() + 2 * margin)), int(height));
+    const QSize oneRow(int(std::ceil(united.width() + 2 * margin)), int(height));
+    if (oneRow.width() <= maxWidth)
+        return oneRow;
+    // Too wide for the screen: as many rows as keep it within `maxWidth`.
+    QList<double> widths;
+    for (const QString& label : labels())
+        widths.push_back(buttonWidth(label));
+    QRectF rows;
+    for (const QRectF& r :
+         layOutToolbarRows(widths, gap, buttonHeight, maxWidth - 2 * margin, 0, 0))
+        rows = rows.isNull() ? r : rows.united(r);
+    return QSize(int(std::ceil(rows.width() + 2 * margin)),
+                 int(std::ceil(rows.height() + 2 * margin)));
 }
 
 void PointerToolbarView::rebuildItems(const QRectF& in)

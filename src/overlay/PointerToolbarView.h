@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <limits>
 #include <optional>
 
 namespace quillo {
@@ -32,7 +33,8 @@ public:
     static double buttonWidth(const QString& label) { return toolbarButtonWidth(label); }
     static QFont buttonFont() { return toolbarFont(); }
 
-    QSize preferredSize() const;
+    // One row, or more where it would be wider than `maxWidth`.
+    QSize preferredSize(double maxWidth = std::numeric_limits<double>::infinity()) const;
     void rebuildItems(const QRectF& in);
     std::function<void()> action(const QString& label);
     void flashButton(const QString& label);

@@ -29,6 +29,7 @@ public:
     virtual UrlOpener& urlOpener() = 0;
     virtual SystemLog& systemLog() = 0;
     virtual const BundleInfo& bundleInfo() = 0;
+    virtual SessionInfo& session() = 0;
 };
 
 // The installed platform. Aborts when none is installed: that is a programming error.

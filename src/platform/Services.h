@@ -50,6 +50,24 @@ public:
     virtual void endDragScroll() {}
 };
 
+// What a Wayland session gives Quillo, which runs there through XWayland: each feature
+// that X11 alone cannot give comes from the desktop, or is missing.
+struct WaylandSession {
+    bool isWayland = false;
+    // Region snapshots through the desktop's Screenshot portal.
+    bool snapshotPortal = false;
+    // Scrolling Wayland applications: the compositor's virtual-pointer protocol.
+    bool virtualPointer = false;
+    // Why there is no virtual pointer (empty when there is one).
+    QString virtualPointerProblem;
+};
+
+class SessionInfo {
+public:
+    virtual ~SessionInfo() = default;
+    virtual WaylandSession waylandSession() = 0;
+};
+
 // Where the pointer is and whether its primary button is down, asked of the display
 // server itself: right even while another window holds the pointer and our windows get
 // no mouse events.
@@ -61,11 +79,27 @@ public:
     virtual bool primaryButtonHeld() = 0;
 };
 
+// A region snapshot's picture, or why there is none.
+struct SnapshotCapture {
+    std::optional<QImage> image;
+    // What went wrong, in words for the user; empty when there is nothing to tell (the
+    // capture simply gave nothing).
+    QString problem;
+};
+
 // What the screens show in a rectangle of global (top-left origin) coordinates.
 class ScreenCapture {
 public:
     virtual ~ScreenCapture() = default;
+    // At once, from the display server (Quillo's own frozen background uses it).
     virtual std::optional<QImage> capture(const QRect& globalRect) = 0;
+    // A region snapshot, asked of whoever sees every window: the display server, or in a
+    // Wayland session the desktop's Screenshot portal, which may take its time. `done` runs
+    // exactly once on the main thread, possibly before this returns.
+    virtual void captureSnapshot(const QRect& globalRect, std::function<void(SnapshotCapture)> done)
+    {
+        done({capture(globalRect), {}});
+    }
 };
 
 // The window that had the focus before ours, and giving it back.

@@ -221,6 +221,13 @@ StatusHeader::StatusHeader(AppModel& model, QWidget* parent) : QWidget(parent), 
     noticeLayout->addWidget(m_noticeText, 1);
     column->addWidget(m_noticeRow);
 
+    m_waylandText = new QLabel(this);
+    m_waylandText->setTextFormat(Qt::PlainText);
+    m_waylandText->setWordWrap(true);
+    m_waylandText->setFont(form::calloutFont());
+    m_waylandText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    column->addWidget(m_waylandText);
+
     m_problemRow = new ErrorRow(this);
     column->addWidget(m_problemRow);
 
@@ -257,6 +264,12 @@ void StatusHeader::refresh()
             form::exclamationTriangle(colors::systemOrange(), 13, devicePixelRatioF()));
     }
     m_noticeRow->setVisible(notice.has_value());
+    const std::optional<QString>& wayland = m_model.waylandNotice();
+    if (wayland) {
+        m_waylandText->setText(*wayland);
+        form::setForeground(m_waylandText, colors::secondaryLabel());
+    }
+    m_waylandText->setVisible(wayland.has_value());
     m_problemRow->setMessage(m_model.userNotice());
 }
 

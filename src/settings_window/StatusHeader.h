@@ -57,6 +57,8 @@ public:
     ReminderText* reminder() const { return m_reminder; }
     QWidget* noticeRow() const { return m_noticeRow; }
     QLabel* noticeText() const { return m_noticeText; }
+    // In a Wayland session: what works there, feature by feature.
+    QLabel* waylandText() const { return m_waylandText; }
     // The last problem Quillo told of (a snapshot that was not saved, ...).
     ErrorRow* problemRow() const { return m_problemRow; }
 
@@ -72,6 +74,7 @@ private:
     QWidget* m_noticeRow;
     QLabel* m_noticeIcon;
     QLabel* m_noticeText;
+    QLabel* m_waylandText;
     ErrorRow* m_problemRow;
 };
 

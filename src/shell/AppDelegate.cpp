@@ -3,6 +3,7 @@
 #include "DesktopShortcuts.h"
 #include "LoginItemLaunch.h"
 #include "UserNotice.h"
+#include "WaylandNotice.h"
 #include "overlay/CanvasView.h"
 #include "overlay/OverlayWindowController.h"
 #include "platform/Platform.h"
@@ -73,6 +74,10 @@ void AppDelegate::applicationDidFinishLaunching()
         self->refreshStatusIcon();
         self->refreshMenu();
     };
+    m_updates->isAnnotating = [weak] {
+        const AppDelegate* self = weak.data();
+        return self && self->m_model.isDrawing();
+    };
     m_model.canCheckForUpdates = m_updates->hasController();
 
     m_model.toggleDrawing = [weak] {
@@ -109,6 +114,11 @@ void AppDelegate::applicationDidFinishLaunching()
     installHotKeyHandler();
     registerHotKey();
     updateActivationPolicy();
+    refreshWaylandNotice();
+    for (auto signal : {&AppModel::hotKeyErrorChanged, &AppModel::desktopHotKeyNoteChanged,
+                        &AppModel::desktopShortcutChanged, &AppModel::configChanged}) {
+        connect(&m_model, signal, this, &AppDelegate::refreshWaylandNotice);
+    }
 
     if (!hasTray()) {
         // Without a tray the settings window is the only way in, so it opens whatever the
@@ -234,6 +244,22 @@ void AppDelegate::ensureMainWindowController()
         controller->setKeepsTaskbarEntry(keepsTaskbarEntry());
         m_mainWindowController = std::move(controller);
     }
+}
+
+void AppDelegate::refreshWaylandNotice()
+{
+    const platform::WaylandSession session = platform::current().session().waylandSession();
+    if (!session.isWayland) {
+        m_model.setWaylandNotice(std::nullopt);
+        return;
+    }
+    WaylandHotKey hotKey = WaylandHotKey::none;
+    if (m_model.desktopHotKeyNote())
+        hotKey = WaylandHotKey::fromDesktop;
+    else if (m_model.offersDesktopShortcut())
+        hotKey = m_model.hasDesktopShortcut() ? WaylandHotKey::gnomeShortcut
+                                              : WaylandHotKey::gnomeOffered;
+    m_model.setWaylandNotice(waylandNoticeText(session, hotKey, m_model.config().hotKey));
 }
 
 OverlayWindowController* AppDelegate::ensureOverlay()

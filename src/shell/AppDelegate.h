@@ -106,6 +106,8 @@ private:
     void toggleDesktopShortcut();
     void setActivationPolicy(ActivationPolicy policy);
     void overlayDidClose(OverlayWindowController* closed);
+    // The settings window's list of what works in a Wayland session.
+    void refreshWaylandNotice();
     bool hasTray() const;
     void buildStatusMenu();
     void trayAvailabilityDidChange();

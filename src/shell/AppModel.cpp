@@ -83,6 +83,14 @@ void AppModel::setDesktopHotKeyNote(const std::optional<QString>& note)
     notify(&AppModel::desktopHotKeyNoteChanged);
 }
 
+void AppModel::setWaylandNotice(const std::optional<QString>& notice)
+{
+    if (notice == m_waylandNotice)
+        return;
+    m_waylandNotice = notice;
+    notify(&AppModel::waylandNoticeChanged);
+}
+
 void AppModel::setDesktopShortcut(bool offered, bool present)
 {
     if (offered == m_offersDesktopShortcut && present == m_hasDesktopShortcut)

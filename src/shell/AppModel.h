@@ -67,6 +67,10 @@ public:
     const std::optional<QString>& desktopHotKeyNote() const { return m_desktopHotKeyNote; }
     void setDesktopHotKeyNote(const std::optional<QString>& note);
 
+    // In a Wayland session: per feature, whether it works here and what the user can do.
+    const std::optional<QString>& waylandNotice() const { return m_waylandNotice; }
+    void setWaylandNotice(const std::optional<QString>& notice);
+
     // GNOME: whether Quillo offers its combination as a custom shortcut of the desktop's
     // keyboard settings, and whether it is there now.
     bool offersDesktopShortcut() const { return m_offersDesktopShortcut; }
@@ -96,6 +100,7 @@ Q_SIGNALS:
     void userNoticeChanged();
     void desktopHotKeyNoteChanged();
     void desktopShortcutChanged();
+    void waylandNoticeChanged();
     // Any observable property changed; views that depend on several just listen here.
     void changed();
 
@@ -112,6 +117,7 @@ private:
     bool m_hasTray = true;
     std::optional<QString> m_userNotice;
     std::optional<QString> m_desktopHotKeyNote;
+    std::optional<QString> m_waylandNotice;
     bool m_offersDesktopShortcut = false;
     bool m_hasDesktopShortcut = false;
     AppConfig m_config;

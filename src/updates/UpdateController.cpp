@@ -58,6 +58,10 @@ bool UpdateController::supportsGentleScheduledUpdateReminders() const
 bool UpdateController::shouldHandleShowingScheduledUpdate(const updater::UpdateItem&,
                                                           bool immediateFocus)
 {
+    // Over the overlay a window of its own would take the keys and the clicks meant for
+    // the annotation: the user hears of it through the reminder and asks for it later.
+    if (isAnnotating && isAnnotating())
+        return false;
     return immediateFocus;
 }
 

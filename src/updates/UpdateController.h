@@ -27,6 +27,8 @@ public:
     ~UpdateController() override;
 
     std::function<void()> onAvailableUpdateChange;
+    // Whether an annotation is shown: then a scheduled finding is only ever a reminder.
+    std::function<bool()> isAnnotating;
 
     const std::optional<QString>& availableVersion() const { return m_availableVersion; }
     bool hasController() const { return m_controller != nullptr; }

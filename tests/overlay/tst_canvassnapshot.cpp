@@ -157,6 +157,71 @@ private Q_SLOTS:
         QVERIFY(f.fp.clipboardService.images.isEmpty());
     }
 
+    // A capture that takes its time (a desktop portal): the overlay stays hidden until it
+    // answers, then either saves as ever or says why nothing was saved.
+    void slowCapture_data()
+    {
+        QTest::addColumn<bool>("withImage");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("a picture") << true << QString();
+        QTest::newRow("refused, with a reason")
+            << false << QStringLiteral("截图没有保存：桌面拒绝了截图请求。");
+        QTest::newRow("nothing, without a reason") << false << QString();
+    }
+    void slowCapture()
+    {
+        QFETCH(bool, withImage);
+        QFETCH(QString, problem);
+        CanvasFixture f;
+        QStringList told;
+        f.canvas->onSnapshotNotSaved = [&told](const QString& message) {
+            told << message;
+        };
+        place(f, {0, 0});
+        f.fp.capture.deferSnapshots = true;
+        Probe::saveSnapshot(*f.canvas, QRectF(10, 10, 50, 40));
+        f.fp.time.advance(5);
+        QCOMPARE(f.fp.capture.snapshotRequests.size(), 1);
+        QVERIFY(f.host.isHidden());
+        QVERIFY(savedFiles().isEmpty());
+
+        platform::SnapshotCapture result;
+        result.problem = problem;
+        if (withImage) {
+            QImage image(100, 80, QImage::Format_ARGB32);
+            image.fill(Qt::darkCyan);
+            image.setDevicePixelRatio(2);
+            result.image = image;
+        }
+        QVERIFY(f.fp.capture.finishSnapshot(result));
+        QVERIFY(f.host.isVisible());
+        QCOMPARE(savedFiles().size(), withImage ? 1 : 0);
+        QCOMPARE(f.fp.clipboardService.images.size(), withImage ? 1 : 0);
+        if (withImage) {
+            // The portal's pixels are kept; the clipboard hears the selection's size.
+            QCOMPARE(QImage(QDir(snapshotFolder()).filePath(savedFiles()[0])).size(),
+                     QSize(100, 80));
+            QCOMPARE(f.fp.clipboardService.sizes, QList<QSize>{QSize(50, 40)});
+        }
+        QCOMPARE(told, problem.isEmpty() ? QStringList() : QStringList{problem});
+    }
+
+    void captureAnsweringAfterTheCanvasIsGone()
+    {
+        CanvasFixture f;
+        place(f, {0, 0});
+        f.fp.capture.deferSnapshots = true;
+        Probe::saveSnapshot(*f.canvas, QRectF(10, 10, 50, 40));
+        f.fp.time.advance(0.2);
+        delete f.canvas;
+        f.canvas = nullptr;
+        QVERIFY(f.fp.capture.finishSnapshot({QImage(10, 10, QImage::Format_ARGB32), {}}));
+        // The window is still there: the picture is kept and the window comes back.
+        QCOMPARE(f.fp.clipboardService.images.size(), 1);
+        QCOMPARE(savedFiles().size(), 1);
+        QVERIFY(f.host.isVisible());
+    }
+
     void unwritableFolderIsSaid_data()
     {
         QTest::addColumn<QString>("setup");

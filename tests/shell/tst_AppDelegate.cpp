@@ -206,6 +206,31 @@ private Q_SLOTS:
         m_home.reset();
     }
 
+    // The settings window hears, per feature, what a Wayland session gives; elsewhere nothing.
+    void waylandNoticeFollowsTheSession()
+    {
+        launch();
+        QVERIFY(!m_delegate->model().waylandNotice());
+        m_delegate.reset();
+
+        fp().sessionInfo.wayland.isWayland = true;
+        fp().sessionInfo.wayland.snapshotPortal = false;
+        fp().sessionInfo.wayland.virtualPointer = true;
+        fp().hotKeyService.unavailable = QStringLiteral("Wayland 会话中无法使用全局快捷键");
+        AppDelegate& d = launch();
+        const auto notice = d.model().waylandNotice();
+        QVERIFY(notice);
+        QVERIFY(notice->contains(QStringLiteral("区域截图：不可用")));
+        QVERIFY(notice->contains(QStringLiteral("激光笔滚动：X11 和 Wayland 应用都可以")));
+        QVERIFY(notice->contains(QStringLiteral("quillo --toggle")));
+
+        // A new combination is what the notice tells to bind.
+        AppConfig config = d.model().config();
+        config.hotKey.key = QStringLiteral("K");
+        d.model().setConfig(config);
+        QVERIFY(d.model().waylandNotice()->contains(QStringLiteral("+k exec quillo --toggle")));
+    }
+
     void launchRunsItsStepsInOrder()
     {
         struct AtTray {

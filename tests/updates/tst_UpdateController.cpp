@@ -106,6 +106,14 @@ private Q_SLOTS:
         QVERIFY(h.controller->supportsGentleScheduledUpdateReminders());
         QVERIFY(h.controller->shouldHandleShowingScheduledUpdate(item("2.0"), true));
         QVERIFY(!h.controller->shouldHandleShowingScheduledUpdate(item("2.0"), false));
+        // During an annotation the overlay is in front: a reminder only, never a window.
+        bool annotating = true;
+        h.controller->isAnnotating = [&annotating] {
+            return annotating;
+        };
+        QVERIFY(!h.controller->shouldHandleShowingScheduledUpdate(item("2.0"), true));
+        annotating = false;
+        QVERIFY(h.controller->shouldHandleShowingScheduledUpdate(item("2.0"), true));
     }
 
     // Each step: "gentle:V" (the updater will not show V), "shown:V" (it will),

@@ -80,9 +80,44 @@ public:
         image.fill(fillColor);
         return image;
     }
+    // Held when `deferSnapshots` is set, until the test calls finishSnapshot().
+    void captureSnapshot(const QRect& globalRect,
+                         std::function<void(SnapshotCapture)> done) override
+    {
+        snapshotRequests.push_back(globalRect);
+        if (deferSnapshots) {
+            pendingSnapshot = std::move(done);
+            return;
+        }
+        if (!snapshotProblem.isEmpty()) {
+            done({std::nullopt, snapshotProblem});
+            return;
+        }
+        done({capture(globalRect), {}});
+    }
+    // Completes the held snapshot with `result`; false when none is held.
+    bool finishSnapshot(SnapshotCapture result)
+    {
+        if (!pendingSnapshot)
+            return false;
+        auto done = std::exchange(pendingSnapshot, nullptr);
+        done(std::move(result));
+        return true;
+    }
     QList<QRect> requests;
+    QList<QRect> snapshotRequests;
     bool fails = false;
     QColor fillColor = QColor(10, 120, 200);
+    // A snapshot that fails with this message for the user, when set.
+    QString snapshotProblem;
+    bool deferSnapshots = false;
+    std::function<void(SnapshotCapture)> pendingSnapshot;
+};
+
+class FakeSessionInfo final : public SessionInfo {
+public:
+    WaylandSession waylandSession() override { return wayland; }
+    WaylandSession wayland;
 };
 
 class FakeActiveWindow final : public ActiveWindowService {
@@ -258,6 +293,7 @@ public:
     UrlOpener& urlOpener() override { return urls; }
     SystemLog& systemLog() override { return log; }
     const BundleInfo& bundleInfo() override { return bundle; }
+    SessionInfo& session() override { return sessionInfo; }
 
     FakeTime time;
     FakeInputPassthrough passthrough;
@@ -273,6 +309,7 @@ public:
     FakeUrlOpener urls;
     FakeSystemLog log;
     BundleInfo bundle;
+    FakeSessionInfo sessionInfo;
 };
 
 } // namespace quillo::platform::fake

@@ -5,6 +5,7 @@
 #include "QtTime.h"
 #include "X11HotKeys.h"
 #include "X11Services.h"
+#include "XWaylandServices.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -81,6 +82,11 @@ public:
     }
 };
 
+class NotWayland final : public SessionInfo {
+public:
+    WaylandSession waylandSession() override { return {}; }
+};
+
 class DesktopUrlOpener final : public UrlOpener {
 public:
     bool openUrl(const QUrl& url) override { return QDesktopServices::openUrl(url); }
@@ -123,8 +129,10 @@ public:
     OverlayStacking& overlayStacking() override { return m_stacking; }
     CompositorProbe& compositor() override { return m_compositor; }
     HotKeyService& hotKeys() override { return m_hotKeys; }
+    SessionInfo& session() override { return m_session; }
 
 private:
+    NotWayland m_session;
     WindowFlagPassthrough m_passthrough;
     NoScrollInjector m_scroll;
     QtPointerQuery m_pointer;
@@ -135,12 +143,11 @@ private:
     NoHotKeys m_hotKeys;
 };
 
-class X11Platform final : public DesktopPlatform {
+// What X11 gives on any X server.
+class X11Common : public DesktopPlatform {
 public:
     InputPassthrough& inputPassthrough() override { return m_passthrough; }
-    ScrollInjector& scrollInjector() override { return m_scroll; }
     PointerQuery& pointerQuery() override { return m_pointer; }
-    ScreenCapture& screenCapture() override { return m_capture; }
     ActiveWindowService& activeWindow() override { return m_active; }
     OverlayStacking& overlayStacking() override { return m_stacking; }
     CompositorProbe& compositor() override { return m_compositor; }
@@ -148,13 +155,37 @@ public:
 
 private:
     x11::X11InputPassthrough m_passthrough;
-    x11::X11ScrollInjector m_scroll;
     x11::X11PointerQuery m_pointer;
-    x11::X11ScreenCapture m_capture;
     x11::X11ActiveWindow m_active;
     x11::X11OverlayStacking m_stacking;
     x11::X11CompositorProbe m_compositor;
     x11::X11HotKeys m_hotKeys;
+};
+
+class X11Platform final : public X11Common {
+public:
+    ScrollInjector& scrollInjector() override { return m_scroll; }
+    ScreenCapture& screenCapture() override { return m_capture; }
+    SessionInfo& session() override { return m_session; }
+
+private:
+    x11::X11ScrollInjector m_scroll;
+    x11::X11ScreenCapture m_capture;
+    NotWayland m_session;
+};
+
+// XWayland in a Wayland session: snapshots and scrolling of Wayland windows through the
+// desktop.
+class XWaylandPlatform final : public X11Common {
+public:
+    ScrollInjector& scrollInjector() override { return m_scroll; }
+    ScreenCapture& screenCapture() override { return m_capture; }
+    SessionInfo& session() override { return m_session; }
+
+private:
+    x11::XWaylandScrollInjector m_scroll;
+    x11::XWaylandScreenCapture m_capture;
+    x11::XWaylandSessionInfo m_session{m_capture, m_scroll};
 };
 
 bool onX11()
@@ -169,8 +200,13 @@ bool onX11()
 
 std::unique_ptr<Platform> loadBackend()
 {
-    if (onX11())
+    if (onX11()) {
+        // Rootless XWayland sees no Wayland window: capturing or scrolling through X alone
+        // would miss them.
+        if (x11::isWaylandSession() || x11::isXWayland())
+            return std::make_unique<XWaylandPlatform>();
         return std::make_unique<X11Platform>();
+    }
     return std::make_unique<NullPlatform>();
 }
 

@@ -40,6 +40,10 @@ run_case() {
     local status=0
     wait "$QUILLO_PID" || status=$?
     ((status == 0)) || e2e_fail "$name: quillo ended with status $status"
+    # Run against a sanitizer build (QUILLO_BUILD_DIR=build-asan), reports show here.
+    if grep -E 'runtime error|AddressSanitizer' "$E2E_TMP/quillo.log" >/dev/null; then
+        e2e_fail "$name: sanitizer report: $(grep -m3 -E 'runtime error|AddressSanitizer' "$E2E_TMP/quillo.log")"
+    fi
     after=$(sha256sum "$CONFIG_DIR/config.json" 2>/dev/null || stat -c '%F %t:%T' "$CONFIG_DIR/config.json")
     [[ $before == "$after" ]] || e2e_fail "$name: the settings file changed"
     e2e_stop_compositor

@@ -70,6 +70,13 @@ e2e_cleanup() {
     if [[ $rc -ne 0 && $rc -ne 77 && -n "${QUILLO_E2E_KEEP:-}" ]]; then
         e2e_log "scratch folder kept: $E2E_TMP"
     elif [[ -n "$E2E_TMP" ]]; then
+        # Folders a test made outside the scratch folder (a Wayland session's).
+        if [[ -n "${E2E_WL_CLEANUP_DIR:-}" ]]; then
+            # The document portal leaves its FUSE folder mounted there.
+            grep -qF " $E2E_WL_CLEANUP_DIR/doc " /proc/mounts &&
+                { umount -l "$E2E_WL_CLEANUP_DIR/doc" || fusermount -u -z "$E2E_WL_CLEANUP_DIR/doc"; } 2>/dev/null
+            rm -rf "$E2E_WL_CLEANUP_DIR"
+        fi
         # Under a private /dev the overlay's work folder may still be busy: unmount first.
         mountpoint -q /dev 2>/dev/null && [[ -n "${E2E_PRIVATE_DEV:-}" ]] && umount -l /dev
         rm -rf "$E2E_TMP"

@@ -54,6 +54,7 @@ public:
     platform::UrlOpener& urlOpener() override { return m_inner->urlOpener(); }
     platform::SystemLog& systemLog() override { return m_inner->systemLog(); }
     const platform::BundleInfo& bundleInfo() override { return m_inner->bundleInfo(); }
+    platform::SessionInfo& session() override { return m_inner->session(); }
 
 private:
     std::unique_ptr<platform::Platform> m_inner;

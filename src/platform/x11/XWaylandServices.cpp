@@ -1,0 +1,267 @@
+#include "XWaylandServices.h"
+
+#include "XcbSupport.h"
+#include "platform/Platform.h"
+#include "platform/wayland/PortalScreenshot.h"
+#include "platform/wayland/SnapshotCrop.h"
+#include "platform/wayland/VirtualPointer.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
+
+#include <algorithm>
+
+namespace quillo::platform::x11 {
+
+namespace {
+
+QRect screensFrame()
+{
+    QRect frame;
+    for (QScreen* screen : QGuiApplication::screens())
+        frame = frame.isNull() ? screen->geometry() : frame.united(screen->geometry());
+    return frame;
+}
+
+// Long enough for XWayland and the compositor to take a window off the screen.
+constexpr double stepAsideDelay = 0.12;
+// Our windows come back this long after the last notch.
+constexpr double comeBackDelay = 0.15;
+
+} // namespace
+
+bool isXWayland()
+{
+    xcb_connection_t* c = connection();
+    if (!c)
+        return false;
+    // XWayland names its RandR outputs XWAYLAND0, XWAYLAND1, ...; newer ones also have an
+    // extension of that name.
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (screen->name().startsWith(QLatin1String("XWAYLAND")))
+            return true;
+    }
+    static const char name[] = "XWAYLAND";
+    Reply<xcb_query_extension_reply_t> reply(
+        xcb_query_extension_reply(c, xcb_query_extension(c, sizeof name - 1, name), nullptr));
+    return reply && reply->present;
+}
+
+XWaylandScreenCapture::XWaylandScreenCapture()
+    : m_portal(std::make_unique<wayland::PortalScreenshot>())
+{
+}
+
+XWaylandScreenCapture::~XWaylandScreenCapture() = default;
+
+std::optional<QImage> XWaylandScreenCapture::capture(const QRect& globalRect)
+{
+    return m_x11.capture(globalRect);
+}
+
+bool XWaylandScreenCapture::portalAvailable()
+{
+    return m_portal->isAvailable();
+}
+
+void XWaylandScreenCapture::captureSnapshot(const QRect& globalRect,
+                                            std::function<void(SnapshotCapture)> done)
+{
+    // A real X server in a session that calls itself Wayland sees every window: without a
+    // portal its own capture is the better answer.
+    if (!isXWayland() && !m_portal->isAvailable()) {
+        done({m_x11.capture(globalRect), {}});
+        return;
+    }
+    // The frame is taken now, as the selection was made against it.
+    const QRect frame = screensFrame();
+    m_portal->take([done = std::move(done), frame,
+                    globalRect](wayland::PortalScreenshot::Result result) {
+        if (!result.image) {
+            done({std::nullopt, result.problem});
+            return;
+        }
+        QImage part = wayland::cropToSelection(*result.image, frame, globalRect);
+        if (part.isNull()) {
+            done({std::nullopt, QStringLiteral("截图没有保存：截图门户给出的图片不含所选区域。")});
+            return;
+        }
+        done({std::move(part), {}});
+    });
+}
+
+XWaylandScrollInjector::XWaylandScrollInjector()
+{
+    // Made at start, so that Wayland clients have bound the new pointer device long before
+    // the first notch.
+    m_pointer = wayland::VirtualPointer::connect(nullptr, &m_problem);
+}
+
+XWaylandScrollInjector::~XWaylandScrollInjector()
+{
+    m_postTimer.reset();
+    m_returnTimer.reset();
+    comeBack();
+    m_nudgeTimer.reset();
+}
+
+bool XWaylandScrollInjector::hasVirtualPointer() const
+{
+    return m_pointer && m_pointer->isConnected();
+}
+
+bool XWaylandScrollInjector::x11ClientUnderPointer() const
+{
+    xcb_connection_t* c = connection();
+    if (!c)
+        return false;
+    const xcb_window_t root = rootWindow();
+    Reply<xcb_query_pointer_reply_t> pointer(
+        xcb_query_pointer_reply(c, xcb_query_pointer(c, root), nullptr));
+    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
+    if (!pointer || !tree)
+        return false;
+    std::vector<xcb_window_t> ours;
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (window->handle())
+            ours.push_back(static_cast<xcb_window_t>(window->winId()));
+    }
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    const int count = xcb_query_tree_children_length(tree.get());
+    const xcb_atom_t wmClass = XCB_ATOM_WM_CLASS;
+    // Topmost first. The X server would name the compositor's own helper windows too (its
+    // window manager's, its drag and drop one), which are nobody the user points at: an
+    // application's window carries its class.
+    for (int i = count - 1; i >= 0; --i) {
+        const xcb_window_t window = children[i];
+        if (std::find(ours.begin(), ours.end(), window) != ours.end())
+            continue;
+        Reply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
+        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE ||
+            attributes->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT)
+            continue;
+        Reply<xcb_get_geometry_reply_t> geometry(
+            xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
+        if (!geometry)
+            continue;
+        const QRect frame(geometry->x, geometry->y, geometry->width + 2 * geometry->border_width,
+                          geometry->height + 2 * geometry->border_width);
+        if (!frame.contains(pointer->root_x, pointer->root_y))
+            continue;
+        Reply<xcb_get_property_reply_t> cls(xcb_get_property_reply(
+            c, xcb_get_property(c, 0, window, wmClass, XCB_ATOM_STRING, 0, 64), nullptr));
+        if (cls && xcb_get_property_value_length(cls.get()) > 0)
+            return true;
+        // A frame or wrapper without a class of its own: look one level down.
+        Reply<xcb_query_tree_reply_t> inner(
+            xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
+        if (inner && xcb_query_tree_children_length(inner.get()) > 0)
+            return true;
+    }
+    return false;
+}
+
+bool XWaylandScrollInjector::postScroll(int verticalLines, int horizontalLines)
+{
+    if (verticalLines == 0 && horizontalLines == 0)
+        return false;
+    // Decided once per burst of notches: the window below does not change within one.
+    const bool burstRunning = m_returnTimer && m_returnTimer->isActive();
+    if (!burstRunning) {
+        m_toWayland = hasVirtualPointer() && !x11ClientUnderPointer();
+        qCDebug(lcX11) << "scroll burst for" << (m_toWayland ? "a Wayland window" : "X11");
+    }
+    if (!m_toWayland) {
+        m_returnTimer =
+            platform::current().timers().start(comeBackDelay, false, this, [this] { comeBack(); });
+        return m_x11.postScroll(verticalLines, horizontalLines);
+    }
+    m_pendingVertical += verticalLines;
+    m_pendingHorizontal += horizontalLines;
+    if (m_aside.empty()) {
+        stepAside();
+        // The notches go out once the compositor no longer shows our windows there.
+        m_postTimer = platform::current().timers().start(stepAsideDelay, false, this,
+                                                         [this] { flushPending(); });
+    } else if (!m_postTimer || !m_postTimer->isActive()) {
+        flushPending();
+    }
+    m_returnTimer =
+        platform::current().timers().start(comeBackDelay, false, this, [this] { comeBack(); });
+    return true;
+}
+
+void XWaylandScrollInjector::flushPending()
+{
+    const int vertical = std::exchange(m_pendingVertical, 0);
+    const int horizontal = std::exchange(m_pendingHorizontal, 0);
+    qCDebug(lcX11) << "wheel notches for a Wayland window:" << vertical << horizontal;
+    if (m_pointer && (vertical || horizontal)) {
+        // The compositor has read what XWayland sent meanwhile (our windows gone) once it
+        // answers us; then, with nothing moved, it looks again for the window under its
+        // cursor.
+        m_pointer->sync();
+        m_pointer->nudge();
+        m_pointer->scroll(vertical, horizontal);
+    }
+}
+
+void XWaylandScrollInjector::stepAside()
+{
+    xcb_connection_t* c = connection();
+    if (!c)
+        return;
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (!window->isVisible() || !window->handle() ||
+            !window->flags().testFlag(Qt::WindowTransparentForInput))
+            continue;
+        xcb_unmap_window(c, static_cast<xcb_window_t>(window->winId()));
+        m_aside.emplace_back(window);
+    }
+    qCDebug(lcX11) << "windows stepping aside:" << m_aside.size();
+    // XWayland has taken them in before the notches go out (a round trip).
+    Reply<xcb_get_input_focus_reply_t> sync(
+        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
+void XWaylandScrollInjector::comeBack()
+{
+    flushPending();
+    xcb_connection_t* c = connection();
+    std::vector<QPointer<QWindow>> aside = std::exchange(m_aside, {});
+    if (!c)
+        return;
+    for (const QPointer<QWindow>& window : aside) {
+        if (!window || !window->isVisible() || !window->handle())
+            continue;
+        const auto id = static_cast<xcb_window_t>(window->winId());
+        xcb_map_window(c, id);
+        const uint32_t above = XCB_STACK_MODE_ABOVE;
+        xcb_configure_window(c, id, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+        if (!window->flags().testFlag(Qt::WindowTransparentForInput))
+            discardError(
+                xcb_set_input_focus_checked(c, XCB_INPUT_FOCUS_PARENT, id, XCB_CURRENT_TIME));
+    }
+    xcb_flush(c);
+    // Once the compositor shows them again, it should find them under its cursor: without
+    // a movement it would keep the pointer with the window below.
+    if (!aside.empty() && m_pointer)
+        m_nudgeTimer = platform::current().timers().start(stepAsideDelay, false, this, [this] {
+            if (m_pointer)
+                m_pointer->nudge();
+        });
+}
+
+WaylandSession XWaylandSessionInfo::waylandSession()
+{
+    WaylandSession session;
+    session.isWayland = true;
+    session.snapshotPortal = m_capture.portalAvailable();
+    session.virtualPointer = m_scroll.hasVirtualPointer();
+    session.virtualPointerProblem = m_scroll.virtualPointerProblem();
+    return session;
+}
+
+} // namespace quillo::platform::x11

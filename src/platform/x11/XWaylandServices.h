@@ -1,0 +1,93 @@
+#pragma once
+
+#include "X11Services.h"
+#include "platform/Services.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+#include <vector>
+
+class QWindow;
+
+namespace quillo::platform {
+class Timer;
+}
+
+namespace quillo::platform::wayland {
+class PortalScreenshot;
+class VirtualPointer;
+} // namespace quillo::platform::wayland
+
+// Quillo in a Wayland session runs through XWayland. These services give what X11 cannot
+// there: they see Wayland windows through the desktop (the Screenshot portal, the
+// compositor's virtual pointer) and keep X11 for XWayland's own clients.
+
+namespace quillo::platform::x11 {
+
+// Whether the X server is XWayland (its extension is present): the X server then sees only
+// X11 clients, never the Wayland windows beside them.
+bool isXWayland();
+
+// Region snapshots through the Screenshot portal, cropped to the selection in the portal
+// picture's own pixel scale; immediate captures (a frozen background) stay X11's.
+class XWaylandScreenCapture final : public ScreenCapture {
+public:
+    XWaylandScreenCapture();
+    ~XWaylandScreenCapture() override;
+    std::optional<QImage> capture(const QRect& globalRect) override;
+    void captureSnapshot(const QRect& globalRect,
+                         std::function<void(SnapshotCapture)> done) override;
+    bool portalAvailable();
+
+private:
+    X11ScreenCapture m_x11;
+    std::unique_ptr<wayland::PortalScreenshot> m_portal;
+};
+
+// Wheel notches for the window under the pointer: an X11 client gets XTest buttons; a Wayland
+// window (X sees none there) gets them from a virtual pointer of the compositor's, while
+// Quillo's own pass-through windows step off the screen for a moment, since XWayland keeps
+// the compositor's input for them whatever their X input shape says.
+class XWaylandScrollInjector final : public QObject, public ScrollInjector {
+public:
+    XWaylandScrollInjector();
+    ~XWaylandScrollInjector() override;
+    bool postScroll(int verticalLines, int horizontalLines) override;
+
+    bool hasVirtualPointer() const;
+    const QString& virtualPointerProblem() const { return m_problem; }
+
+private:
+    bool x11ClientUnderPointer() const;
+    void stepAside();
+    void comeBack();
+    void flushPending();
+
+    X11ScrollInjector m_x11;
+    std::unique_ptr<wayland::VirtualPointer> m_pointer;
+    QString m_problem;
+    std::vector<QPointer<QWindow>> m_aside;
+    bool m_toWayland = false;
+    int m_pendingVertical = 0;
+    int m_pendingHorizontal = 0;
+    std::unique_ptr<Timer> m_postTimer;
+    std::unique_ptr<Timer> m_returnTimer;
+    std::unique_ptr<Timer> m_nudgeTimer;
+};
+
+class XWaylandSessionInfo final : public SessionInfo {
+public:
+    XWaylandSessionInfo(XWaylandScreenCapture& capture, XWaylandScrollInjector& scroll)
+        : m_capture(capture), m_scroll(scroll)
+    {
+    }
+    WaylandSession waylandSession() override;
+
+private:
+    XWaylandScreenCapture& m_capture;
+    XWaylandScrollInjector& m_scroll;
+};
+
+} // namespace quillo::platform::x11
