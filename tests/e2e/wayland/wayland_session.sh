@@ -19,6 +19,8 @@ cp "$QUILLO_BIN" "$WHEELLOG" "$WLPOINTER" "$BIN_DIR/"
 QUILLO="$BIN_DIR/quillo"
 
 BLUE="#3366CC" GREEN="#33CC66" RED="#FF3B30"
+# The seat has a pointer before any client starts, as on a desktop with a mouse.
+wl_start_pointer "$BIN_DIR/wlpointer"
 WAYLAND_LOG="$E2E_TMP/wayland-app.log"
 wl_spawn wayland-app env QT_QPA_PLATFORM=wayland "$BIN_DIR/wheellog" wl-below 3366CC
 wl_spawn x11-app env QT_QPA_PLATFORM=xcb "$BIN_DIR/wheellog" x-below 33CC66
@@ -27,7 +29,6 @@ e2e_wait_until 30 grep -q '^ready wayland' "$WAYLAND_LOG" || e2e_fail "the Wayla
 e2e_wait_until 30 grep -q '^ready xcb' "$X11_LOG" || e2e_fail "the X11 client did not show"
 wl_expect_pixel 400 500 "$BLUE"
 wl_expect_pixel 1400 500 "$GREEN"
-wl_start_pointer "$BIN_DIR/wlpointer"
 
 start_quillo() {
     wl_spawn quillo env QT_LOGGING_RULES="quillo.snapshot.info=true;quillo.platform.x11.debug=true" "$QUILLO"
@@ -103,8 +104,9 @@ scroll_over() {
     for attempt in 1 2 3; do
         x_drag "$x" 700 "$x" 400 30
         e2e_wait_until 5 wl_wheel_more "$log" "$before" && break
-        # On a heavily loaded machine a drag's notches are now and then lost on the way to
-        # a Wayland window (see the issue's note); one of three drags must arrive.
+        # On a heavily loaded machine the Wayland test client now and then gets no pointer
+        # events at all for a whole session; one of three drags must arrive, and a loss
+        # with the notches posted is told apart at the end.
         e2e_log "laser drag $attempt over the $name application did not arrive"
         if ((attempt == 3)); then
             # Quillo did post the notches through its virtual pointer, and the compositor
@@ -113,6 +115,19 @@ scroll_over() {
             if [[ $name == Wayland ]] &&
                 grep -q 'wheel notches for a Wayland window: [1-9]' "$E2E_TMP/quillo.log"; then
                 WAYLAND_NOTCHES_LOST=1
+                # Does the client hear the test's own pointer with the overlay away?
+                quillo_do --toggle
+                e2e_wait_until 20 overlay_hidden || true
+                wl_pointer move "$x" 700
+                wl_pointer scroll 1
+                if e2e_wait_until 5 wl_wheel_more "$log" "$before"; then
+                    WAYLAND_LOSS_DETAIL="the client does get the test's own pointer"
+                else
+                    WAYLAND_LOSS_DETAIL="the client gets no pointer events at all"
+                fi
+                quillo_do --toggle
+                e2e_wait_until 20 overlay_viewable || e2e_fail "no overlay after quillo --toggle"
+                quillo_do --laser
                 return 0
             fi
             e2e_fail "no laser drag scrolled the $name application: $(tail -3 "$log")"
@@ -124,6 +139,7 @@ scroll_over() {
         e2e_fail "the $name application scrolled the wrong way: $(tail -1 "$log")"
 }
 WAYLAND_NOTCHES_LOST=0
+WAYLAND_LOSS_DETAIL=""
 wl_wheel_more() { (($(grep -c '^wheel' "$1" || true) > $2)); }
 scroll_over 400 "$WAYLAND_LOG" Wayland
 e2e_wait_until 20 overlay_viewable || e2e_fail "the overlay did not come back after scrolling"
@@ -178,5 +194,5 @@ x_drag 200 600 700 600
 wl_expect_pixel 450 600 "$RED" 24
 e2e_log "missing portal: message, overlay and pen back: ok"
 if ((WAYLAND_NOTCHES_LOST)); then
-    e2e_skip "every other check passed, but the compositor lost the notches Quillo posted through its virtual pointer for the Wayland window (intermittent under heavy load)"
+    e2e_skip "every other check passed, but the Wayland window got none of the notches Quillo posted through its virtual pointer ($WAYLAND_LOSS_DETAIL; seen now and then under heavy load)"
 fi
