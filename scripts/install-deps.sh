@@ -20,6 +20,8 @@ packages=(
   x11-xkb-utils xserver-xorg-core xserver-xorg-video-dummy python3 python3-dbus python3-gi
   gnome-settings-daemon-common
   openbox trayer qt6-gtk-platformtheme
+  # real clients below the overlay: a Tk listbox, xterm, xedit and xev
+  python3-tk xterm x11-apps
   # a headless Wayland session: sway with XWayland, the Screenshot portal (it needs
   # PipeWire), grim, and a Qt client on Wayland
   sway xwayland grim xdg-desktop-portal xdg-desktop-portal-wlr pipewire qt6-wayland

@@ -135,6 +135,23 @@ void CursorStyleTile::setSelected(bool selected)
 
 void CursorStyleTile::keyPressEvent(QKeyEvent* event)
 {
+    // The arrows go through the choices, as in any group of radio buttons.
+    const int key = event->key();
+    const int step = (key == Qt::Key_Right || key == Qt::Key_Down) ? 1
+                     : (key == Qt::Key_Left || key == Qt::Key_Up)  ? -1
+                                                                   : 0;
+    if (step != 0 && !(event->modifiers() & ~Qt::KeypadModifier) && parentWidget()) {
+        const QList<CursorStyleTile*> tiles =
+            parentWidget()->findChildren<CursorStyleTile*>(Qt::FindDirectChildrenOnly);
+        const qsizetype at = tiles.indexOf(this);
+        if (at >= 0 && tiles.size() > 1) {
+            CursorStyleTile* next = tiles.at((at + step + tiles.size()) % tiles.size());
+            next->setFocus(Qt::TabFocusReason);
+            next->click();
+            event->accept();
+            return;
+        }
+    }
     // Space presses a button already; Enter does too, as in the rest of the form.
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
         !(event->modifiers() & ~Qt::KeypadModifier)) {

@@ -3,9 +3,11 @@
 #include "MainView.h"
 #include "shell/AppModel.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QScreen>
 #include <QSettings>
@@ -35,6 +37,22 @@ void MainWindow::changeEvent(QEvent* event)
     } else if (event->type() == QEvent::WindowStateChange && !isMinimized()) {
         m_controller.windowWasRestored();
     }
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event)
+{
+    // Enter presses the focused button, as Space does: outside dialogs Qt's push buttons
+    // leave Enter to their parent, which is here.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && !(event->modifiers() & ~Qt::KeypadModifier)) {
+        if (auto* button = qobject_cast<QAbstractButton*>(focusWidget());
+            button && button->isEnabled() && button->isVisible()) {
+            button->animateClick();
+            event->accept();
+            return;
+        }
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 void MainWindow::moveEvent(QMoveEvent* event)

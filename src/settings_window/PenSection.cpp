@@ -59,7 +59,13 @@ void ColorWell::paintEvent(QPaintEvent*)
     QPainterPath frame;
     frame.addRoundedRect(outer, 6, 6);
     p.fillPath(frame, colors::controlBackground());
-    p.strokePath(frame, QPen(isDown() ? colors::controlAccent() : colors::separator(), 1));
+    if (hasFocus()) {
+        QPainterPath ring;
+        ring.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
+        p.strokePath(ring, QPen(colors::controlAccent(), 2));
+    } else {
+        p.strokePath(frame, QPen(isDown() ? colors::controlAccent() : colors::controlBorder(), 1));
+    }
     QPainterPath swatch;
     swatch.addRoundedRect(outer.adjusted(3.5, 3.5, -3.5, -3.5), 3.5, 3.5);
     QColor opaque = m_color;

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "platform/fake/FakePlatform.h"
+#include "settings_window/GeneralSection.h"
 #include "settings_window/HotKeyRecorder.h"
 #include "settings_window/MainView.h"
 #include "settings_window/MainWindowController.h"
@@ -10,6 +11,7 @@
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QScreen>
 
 #include <memory>
@@ -75,6 +77,26 @@ private Q_SLOTS:
         QVERIFY(qAbs(window->geometry().center().x() - available.center().x()) <= 1);
         QVERIFY(qAbs(window->geometry().center().y() - available.center().y()) <= 1);
         QCOMPARE(m_visibility, QList<bool>{true});
+    }
+
+    void enterPressesTheFocusedButton_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+
+    void enterPressesTheFocusedButton()
+    {
+        QFETCH(int, key);
+        showAndActivate();
+        QPushButton* open = m_controller->mainView()->generalSection()->openFolderButton();
+        open->setFocus(Qt::TabFocusReason);
+        QVERIFY(open->hasFocus());
+        QTest::keyClick(open, Qt::Key(key),
+                        key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QTRY_COMPARE(m_fp->urls.opened.size(), 1);
     }
 
     void cannotShrinkBelowTheMinimum()

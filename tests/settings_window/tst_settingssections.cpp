@@ -176,10 +176,18 @@ private Q_SLOTS:
         QWidget* first = m_view->statusHeader()->toggleButton();
         first->setFocus(Qt::TabFocusReason);
         QList<QWidget*> reached;
+        QStringList withoutIndicator;
         for (QWidget* w = first; w && !reached.contains(w); w = QApplication::focusWidget()) {
             reached << w;
+            const QImage focused = w->grab().toImage();
             QTest::keyClick(w, Qt::Key_Tab);
+            // Every stop shows that it has the focus.
+            if (w->grab().toImage() == focused)
+                withoutIndicator << QString::fromLatin1(w->metaObject()->className()) + u' ' +
+                                        w->accessibleName();
         }
+        QVERIFY2(withoutIndicator.isEmpty(),
+                 qPrintable(withoutIndicator.join(QStringLiteral(", "))));
         // Round to the start again, with no stop in between that shows nothing.
         QCOMPARE(QApplication::focusWidget(), first);
         QVERIFY(reached.contains(recorder));
@@ -239,6 +247,16 @@ private Q_SLOTS:
         // Pressing it through assistive technology chooses it.
         other->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         QCOMPARE(m_model->config().cursorStyle, AppConfig::CursorStyle::whiteRingDot);
+
+        // The arrows move through the choices and round.
+        tiles.at(0)->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(tiles.at(0), Qt::Key_Right);
+        QCOMPARE(m_model->config().cursorStyle, AppConfig::CursorStyle::solidDot);
+        QVERIFY(tiles.at(1)->hasFocus());
+        QTest::keyClick(tiles.at(1), Qt::Key_Left);
+        QTest::keyClick(tiles.at(0), Qt::Key_Left);
+        QCOMPARE(m_model->config().cursorStyle, AppConfig::CursorStyle::pencilOutline);
+        QVERIFY(tiles.at(4)->hasFocus());
     }
 
     void reminderWithoutATraySaysWhereQuilloIs()

@@ -293,11 +293,11 @@ public:
             return;
         // Hold the keyboard first, then look: a release after that comes to us, one before
         // it shows as the key being up.
-        Reply<xcb_grab_keyboard_reply_t> grab(xcb_grab_keyboard_reply(
-            c,
-            xcb_grab_keyboard(c, 0, rootWindow(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC,
-                              XCB_GRAB_MODE_ASYNC),
-            nullptr));
+        Reply<xcb_grab_keyboard_reply_t> grab(
+            xcb_grab_keyboard_reply(c,
+                                    xcb_grab_keyboard(c, 0, rootWindow(), XCB_CURRENT_TIME,
+                                                      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                    nullptr));
         if (!grab || grab->status != XCB_GRAB_STATUS_SUCCESS) {
             keyDown = false; // someone else has it: the next press is a new one
             return;

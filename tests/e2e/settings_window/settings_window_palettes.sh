@@ -59,16 +59,24 @@ measure() {
     e2e_wait_until 30 shell_settings_shown || e2e_fail "$name: the settings window did not open"
     local win shot="$E2E_TMP/palette-$name.png"
     win=$(shell_settings_window)
-    sleep 1 # the first paint
-    import -window "$win" "$shot" || e2e_fail "$name: no screenshot"
-    sw_keep_screenshot "$shot" "settings_window_palette_$name.png"
-    /usr/bin/python3 "$CONTRAST" "$shot" >"$E2E_TMP/contrast-$name.txt" ||
+    # Until the first paint has put everything there to measure.
+    shoot() {
+        import -window "$win" "$shot" 2>/dev/null &&
+            /usr/bin/python3 "$CONTRAST" "$shot" >"$E2E_TMP/contrast-$name.txt"
+    }
+    e2e_wait_until 20 shoot ||
         e2e_fail "$name: not everything was found: $(tr '\n' ' ' <"$E2E_TMP/contrast-$name.txt")"
+    sw_keep_screenshot "$shot" "settings_window_palette_$name.png"
     e2e_log "$name: $(tr '\n' ' ' <"$E2E_TMP/contrast-$name.txt")"
     awk -v name="$name" '
         $1 == "state" || $1 ~ /^band@/ { if ($2 + 0 < 4.5) { print name ": " $0 " is below 4.5:1"; bad = 1 } }
+        $1 ~ /^band@/ && $2 + 0 < 10 { footers++ }
         $1 == "recorder" { if ($2 + 0 < 3.0) { print name ": recorder edge " $2 " is below 3:1"; bad = 1 } }
-        END { exit bad }' "$E2E_TMP/contrast-$name.txt" >"$E2E_TMP/contrast-$name.bad" ||
+        END {
+            # Headers are in the text colour; at least one line must be a secondary footer.
+            if (!footers) { print name ": no secondary footer among the lines measured"; bad = 1 }
+            exit bad
+        }' "$E2E_TMP/contrast-$name.txt" >"$E2E_TMP/contrast-$name.bad" ||
         e2e_fail "$(cat "$E2E_TMP/contrast-$name.bad")"
     e2e_stop "$pid"
 }

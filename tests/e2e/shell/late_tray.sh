@@ -48,6 +48,8 @@ e2e_wait_until 20 shell_tooltip_has "Quillo - Shift+Super+G 开始标注" ||
     e2e_fail "tooltip: $(shell_tray_property ToolTip)"
 shell_tray_property IconName | grep -q "org.quillo.Quillo-symbolic" ||
     e2e_fail "the item names no themed icon: $(shell_tray_property IconName)"
+# What a host reads out or lists for the item.
+shell_tray_property Title | grep -q "'Quillo'" || e2e_fail "item title: $(shell_tray_property Title)"
 shell_tray_property IconPixmap | grep -q "(22, 22" ||
     e2e_fail "the item has no pixmaps for trays that take pictures"
 e2e_wait_until 20 notice_gone || e2e_fail "the notice stayed after the tray came ($(orange_pixels "$win"))"
@@ -79,6 +81,13 @@ docked() {
     [[ -n "$panel" ]] && xwininfo -children -id "$panel" 2>/dev/null | grep -Eq '^ +[1-9][0-9]* child'
 }
 e2e_wait_until 30 docked || e2e_fail "Quillo's icon did not dock in the late XEmbed tray"
+# Quillo's icon window, docked somewhere under the panel, carries its name.
+named() {
+    local panel
+    panel=$(xdotool search --classname '^panel$' 2>/dev/null | head -1)
+    xwininfo -tree -id "$panel" 2>/dev/null | grep -q '"Quillo": ("quillo"'
+}
+e2e_wait_until 10 named || e2e_fail "the docked icon has no name: $(xwininfo -root -tree | grep -i quillo)"
 e2e_wait_until 20 notice_gone || e2e_fail "the notice stayed after trayer came"
 e2e_screenshot "$E2E_TMP/late-xembed.png"
 if [[ -n "${QUILLO_E2E_SHOTS:-}" ]]; then
