@@ -308,7 +308,8 @@ def one_turn(s, app, quick):
     fig["latency_125_max_ms"] = lat["latency_max_ms"]
     if isinstance(app, Quillo):
         app.laser()
-        # Release at the end, then 1 s of the 1.1 s hold: nothing on screen changes.
+        # Release at the end; damage is counted through 1 s of the 1.1 s rest (nothing on
+        # screen changes), CPU for the second after that (the fade) separately.
         fig["laser125"] = s.measure_drag(app.pid, 125, samples125, window=app.window,
                                          tail=1.0, settle_after=1.0)
         time.sleep(0.8)  # the fade ends
@@ -391,9 +392,9 @@ def report(size, rounds):
         lines.append(f"| laser / Quillo's own pen, all three | "
                      f"{fmt(ratio(get(q, ('laser125', 'total')), get(q, ('pen125', 'total'))), 2)}"
                      f" | | |")
-        row("laser: app ms in the first 1 s of the hold", ("laser125", "app_tail"))
-        row("laser: damage reports in the first 1 s of the hold", ("laser125", "damage_after"),
-            None, 0)
+        row("laser: damage reports in the rest, 0.25 to 1 s after release",
+            ("laser125", "damage_after"), None, 0)
+        row("laser: app ms from 1 to 2 s after release (the fade)", ("laser125", "app_tail"))
     if q and "dense_eraser125" in q[0]:
         row("eraser across 3,000 strokes, 125/s: all three ms/sample (vs gromit-mpx pen)",
             ("dense_eraser125", "total"), ("dense_rows125", "total"))

@@ -432,8 +432,23 @@ int latency(int argc, char** argv)
         if (seen >= 0)
             found.push_back(seen * 1e3);
         ++probes;
-        if (rate <= 0)
+        if (rate <= 0) {
             nextSample = now() + interval;
+            continue;
+        }
+        // The next probe a varying while later, the stream going on meanwhile: sent right
+        // after a frame came, every probe would wait for the whole next one.
+        const double probeAt = now() + 0.003 + 0.004 * (probes % 5);
+        while (now() < probeAt) {
+            if (now() >= nextSample) {
+                sx += 1;
+                motion(static_cast<int>(sx), static_cast<int>(py));
+                xcb_flush(conn);
+                nextSample += interval;
+            }
+            sleepUntil(std::min(probeAt, nextSample));
+        }
+        px = sx;
     }
     button(1, false);
     sync();
