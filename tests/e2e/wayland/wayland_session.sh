@@ -104,33 +104,23 @@ scroll_over() {
     for attempt in 1 2 3; do
         x_drag "$x" 700 "$x" 400 30
         e2e_wait_until 5 wl_wheel_more "$log" "$before" && break
-        # On a heavily loaded machine the Wayland test client now and then gets no pointer
-        # events at all for a whole session; one of three drags must arrive, and a loss
-        # with the notches posted is told apart at the end.
+        # One of three drags must arrive.
         e2e_log "laser drag $attempt over the $name application did not arrive"
         if ((attempt == 3)); then
-            # Quillo did post the notches through its virtual pointer, and the compositor
-            # lost them: the known intermittent loss, said at the end as a skip. Anything
-            # else (nothing posted, X11 missed) is a failure.
-            if [[ $name == Wayland ]] &&
-                grep -q 'wheel notches for a Wayland window: [1-9]' "$E2E_TMP/quillo.log"; then
-                WAYLAND_NOTCHES_LOST=1
-                # Does the client hear the test's own pointer with the overlay away?
-                quillo_do --toggle
-                e2e_wait_until 20 overlay_hidden || true
-                wl_pointer move "$x" 700
-                wl_pointer scroll 1
-                if e2e_wait_until 5 wl_wheel_more "$log" "$before"; then
-                    WAYLAND_LOSS_DETAIL="the client does get the test's own pointer"
-                else
-                    WAYLAND_LOSS_DETAIL="the client gets no pointer events at all"
-                fi
-                quillo_do --toggle
-                e2e_wait_until 20 overlay_viewable || e2e_fail "no overlay after quillo --toggle"
-                quillo_do --laser
-                return 0
-            fi
-            e2e_fail "no laser drag scrolled the $name application: $(tail -3 "$log")"
+            # Is it Quillo? Only if the application hears the test's own pointer with the
+            # overlay away: a session whose compositor gives no client any pointer events
+            # (seen now and then under heavy load) is said at the end as a skip.
+            quillo_do --toggle
+            e2e_wait_until 20 overlay_hidden || true
+            wl_pointer move "$x" 700
+            wl_pointer scroll 1
+            e2e_wait_until 5 wl_wheel_more "$log" "$before" &&
+                e2e_fail "no laser drag scrolled the $name application, which does hear a mouse: $(tail -3 "$E2E_TMP/quillo.log")"
+            POINTER_DEAD="$POINTER_DEAD $name"
+            quillo_do --toggle
+            e2e_wait_until 20 overlay_viewable || e2e_fail "no overlay after quillo --toggle"
+            quillo_do --laser
+            return 0
         fi
         wl_pointer move "$x" 700
         wl_run xdotool mousemove "$x" 700
@@ -138,8 +128,7 @@ scroll_over() {
     grep '^wheel' "$log" | tail -1 | grep -q -- ' -' ||
         e2e_fail "the $name application scrolled the wrong way: $(tail -1 "$log")"
 }
-WAYLAND_NOTCHES_LOST=0
-WAYLAND_LOSS_DETAIL=""
+POINTER_DEAD=""
 wl_wheel_more() { (($(grep -c '^wheel' "$1" || true) > $2)); }
 scroll_over 400 "$WAYLAND_LOG" Wayland
 e2e_wait_until 20 overlay_viewable || e2e_fail "the overlay did not come back after scrolling"
@@ -193,6 +182,6 @@ e2e_wait_until 20 overlay_viewable || e2e_fail "the overlay did not come back wi
 x_drag 200 600 700 600
 wl_expect_pixel 450 600 "$RED" 24
 e2e_log "missing portal: message, overlay and pen back: ok"
-if ((WAYLAND_NOTCHES_LOST)); then
-    e2e_skip "every other check passed, but the Wayland window got none of the notches Quillo posted through its virtual pointer ($WAYLAND_LOSS_DETAIL; seen now and then under heavy load)"
+if [[ -n $POINTER_DEAD ]]; then
+    e2e_skip "every other check passed, but the compositor gave the$POINTER_DEAD application(s) no pointer events at all in this session, not even the test's own (seen now and then under heavy load), so laser scrolling there could not be judged"
 fi
