@@ -95,8 +95,9 @@ xdotool key 7
 e2e_wait_until 5 e2e_not overlay_keyboard_grabbed || e2e_fail "pointer mode keeps the keyboard"
 overlay_panel
 xdotool mousemove 300 300 click 1 # the Tk window gets the click and the focus
-xdotool key x
-e2e_wait_until 10 grep -q '^key x' "$TK_EVENTS" || e2e_fail "in pointer mode keys do not reach the Tk window (focus $("$QUILLO_E2E_TOOLS/x11probe" focus), Tk $TK_WIN, grabbed: $(overlay_keyboard_grabbed && echo yes))"
+# The window manager gives the Tk window the focus on its own time: type until it arrives.
+tk_typed_x() { xdotool key x && e2e_wait_until 1 grep -q '^key x' "$TK_EVENTS"; }
+e2e_wait_until 15 tk_typed_x || e2e_fail "in pointer mode keys do not reach the Tk window (focus $("$QUILLO_E2E_TOOLS/x11probe" focus), Tk $TK_WIN, grabbed: $(overlay_keyboard_grabbed && echo yes))"
 xdotool key super+shift+g
 e2e_wait_until 5 overlay_hidden || e2e_fail "the hot key did not end the annotation in pointer mode"
 e2e_log "ok"

@@ -52,6 +52,10 @@ int main(int argc, char** argv)
     LoggingView view;
     view.setWindowTitle(QStringLiteral("qtextview"));
     view.setReadOnly(true);
+    // A fixed pixel size, so the line height does not depend on the fonts installed.
+    QFont font = view.font();
+    font.setPixelSize(13);
+    view.setFont(font);
     QString text;
     for (int i = 0; i < 3000; ++i)
         text += QStringLiteral("line %1\n").arg(i);

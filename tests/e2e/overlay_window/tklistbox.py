@@ -19,7 +19,10 @@ def note(text):
 root = tk.Tk(className="tklistbox")
 root.title(title)
 root.geometry(geometry)
-box = tk.Listbox(root, selectmode=tk.BROWSE, exportselection=False, activestyle="none")
+# A font of a fixed pixel size, as Tk's default is on most desktops, so that the line height
+# (and how far a notch scrolls: 5 lines) does not depend on the fonts installed.
+box = tk.Listbox(root, selectmode=tk.BROWSE, exportselection=False, activestyle="none",
+                 font=("DejaVu Sans", -13))
 for i in range(2000):
     box.insert(tk.END, f"line {i}")
 box.pack(fill=tk.BOTH, expand=True)

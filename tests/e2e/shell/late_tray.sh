@@ -2,7 +2,8 @@
 # A panel that starts after Quillo, as autostart often has it: with no tray at launch the
 # settings window is open with its "no tray" notice; a StatusNotifier tray (and, in a second
 # run, an XEmbed tray, trayer) started 3 seconds later gets Quillo's item and the notice goes
-# away; a tray that goes away brings the notice back and leaves a taskbar entry.
+# away; a tray that goes away brings the notice back and leaves a taskbar entry, and one
+# that comes back gets the item again.
 source "$QUILLO_E2E_LIB/common.sh"
 SHELL_SCRIPTS=$(cd "$(dirname "$0")" && pwd)
 source "$SHELL_SCRIPTS/common_shell.sh"
@@ -65,8 +66,15 @@ e2e_stop "$tray_pid"
 e2e_wait_until 20 in_client_list "$win" || e2e_fail "no taskbar entry after the tray went"
 e2e_wait_until 20 bash -c "xprop -id $win WM_STATE | grep -q Iconic" ||
     e2e_fail "the window is not iconic: $(wm_state "$win")"
+# The panel comes back (a restart of the desktop shell): the item registers again.
+: >"$SHELL_TRAY_ITEMS"
+e2e_spawn tray /usr/bin/python3 "$QUILLO_E2E_LIB/tray.py" watch "$SHELL_TRAY_ITEMS"
+tray_pid=$E2E_LAST_PID
+e2e_wait_until 30 shell_tray_registered || e2e_fail "no item in the tray that came back"
+e2e_wait_until 20 shell_tooltip_has "开始标注" || e2e_fail "tooltip: $(shell_tray_property ToolTip)"
 e2e_running "$QUILLO_PID" || e2e_fail "quillo ended"
 e2e_stop "$QUILLO_PID"
+e2e_stop "$tray_pid"
 
 # --- An XEmbed tray (trayer), 3 seconds late.
 e2e_start_quillo --login-item
