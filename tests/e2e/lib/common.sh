@@ -99,7 +99,7 @@ e2e_stop() {
     local pid=$1
     kill -TERM "$pid" 2>/dev/null || return 0
     for _ in $(seq 100); do
-        kill -0 "$pid" 2>/dev/null || break
+        e2e_running "$pid" || break
         sleep 0.1
     done
     kill -KILL "$pid" 2>/dev/null || true
@@ -107,7 +107,9 @@ e2e_stop() {
 }
 
 # e2e_wait_until SECONDS COMMAND...: polls COMMAND every 0.1 s until it succeeds; returns 1
-# when it has not succeeded by the deadline.
+# when it has not succeeded by the deadline. The caller's shell expands COMMAND's arguments
+# once, before the first poll: `e2e_wait_until 9 test "$(count)" -gt 1` compares one
+# reading again and again. To wait for a value to change, poll a function that reads it.
 e2e_wait_until() {
     local seconds=$1
     shift
@@ -248,8 +250,15 @@ e2e_use_installed_quillo() {
     [[ -x "$QUILLO_BIN" ]] || e2e_fail "no quillo installed at $QUILLO_BIN"
 }
 
-# e2e_running PID: whether the process is still alive.
-e2e_running() { kill -0 "$1" 2>/dev/null; }
+# e2e_running PID: whether the process is still alive. A process that has ended but whose
+# parent has not collected it yet (a zombie) still answers kill -0; it counts as ended.
+e2e_running() {
+    local stat
+    read -r stat 2>/dev/null <"/proc/$1/stat" || return 1
+    # "pid (command name) state ...": the name may hold spaces and parentheses.
+    stat=${stat##*) }
+    [[ ${stat:0:1} != [ZX] ]]
+}
 
 # e2e_find_window --name REGEX | --class REGEX [--visible]: prints the matching window ids.
 e2e_find_window() {

@@ -49,11 +49,13 @@ show_and_type() {
     [[ $(tk_keys) == "$keys_before" && $(typed) == "$typed_before" ]]
 }
 
+some_window_focused() { [[ $("$QUILLO_E2E_TOOLS/x11probe" focus) != 0x0 ]]; }
+
 # 1. The pointer rests over the Tk window, which has the focus, when the overlay appears.
 kept=0
 for ((i = 1; i <= rounds; i++)); do
     xdotool mousemove 300 300 click 1
-    e2e_wait_until 10 test "$("$QUILLO_E2E_TOOLS/x11probe" focus)" != 0x0 || true
+    e2e_wait_until 10 some_window_focused || true
     if show_and_type 4 2 Escape; then
         kept=$((kept + 1))
     else

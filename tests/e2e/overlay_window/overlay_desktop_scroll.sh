@@ -50,6 +50,7 @@ drag() {
 }
 tk_top() { grep '^top ' "$TK_EVENTS" | tail -1 | awk '{print $3}'; }
 qt_top() { { echo "scroll 0"; grep '^scroll ' "$QT_EVENTS" || true; } | tail -1 | awk '{print $2}'; }
+changed_from() { [[ $($1) != "$2" ]]; } # FUNCTION VALUE
 settled() { # FUNCTION: the value stops changing for half a second
     local a b
     a=$($1)
@@ -62,7 +63,7 @@ settled() { # FUNCTION: the value stops changing for half a second
 for step in 2 16; do
     before=$(tk_top)
     drag 250 600 360 $step
-    e2e_wait_until 10 test "$(tk_top)" != "$before" || e2e_fail "a ${step}-pixel-step drag did not scroll the listbox"
+    e2e_wait_until 10 changed_from tk_top "$before" || e2e_fail "a ${step}-pixel-step drag did not scroll the listbox"
     e2e_wait_until 10 settled tk_top
     moved=$(($(tk_top) - before))
     e2e_log "listbox: a 240-pixel drag in ${step}-pixel steps moved the content $moved pixels"
@@ -73,7 +74,7 @@ done
 # And back down, slowly.
 before=$(tk_top)
 drag 250 200 440 2
-e2e_wait_until 10 test "$(tk_top)" != "$before" || e2e_fail "a slow downward drag did not scroll the listbox"
+e2e_wait_until 10 changed_from tk_top "$before" || e2e_fail "a slow downward drag did not scroll the listbox"
 
 # Nothing but the wheel reached the listbox: its selection is the one made before.
 sed -n "$((tk_marker + 1)),\$p" "$TK_EVENTS" >"$E2E_TMP/tk-during.txt"
@@ -109,7 +110,7 @@ grep -q '^ButtonPress .* 5$' "$E2E_TMP/xev-events.txt" && grep -q '^ButtonPress 
 # 3. The Qt text view: content distance against drag distance.
 before=$(qt_top)
 drag 1500 620 380 2
-e2e_wait_until 10 test "$(qt_top)" != "$before" || e2e_fail "the drag did not scroll the Qt text view"
+e2e_wait_until 10 changed_from qt_top "$before" || e2e_fail "the drag did not scroll the Qt text view"
 e2e_wait_until 10 settled qt_top
 moved=$(($(qt_top) - before))
 e2e_log "Qt text view: a 240-pixel drag moved the content $moved pixels"

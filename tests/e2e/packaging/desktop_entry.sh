@@ -61,9 +61,10 @@ else:
     assert info.launch([], None)
 EOF
 }
+launched_at_least() { (($(wc -l <"$launches") >= $1)); }
 expect_launch() {
     # expect_launch COUNT ARGS: the COUNTth recorded start ran the prefix's quillo with ARGS.
-    e2e_wait_until 20 test "$(wc -l <"$launches")" -ge "$1" || e2e_fail "launch $1 did not happen"
+    e2e_wait_until 20 launched_at_least "$1" || e2e_fail "launch $1 did not happen"
     local got
     got=$(sed -n "${1}p" "$launches")
     [[ $got == "$prefix/bin/quillo|$2" ]] || e2e_fail "launch $1 ran: $got"
@@ -107,6 +108,7 @@ installed_quillos() {
     done
     echo "$count"
 }
-e2e_wait_until 20 test "$(installed_quillos)" -eq 1 ||
+one_installed_quillo() { (($(installed_quillos) == 1)); }
+e2e_wait_until 20 one_installed_quillo ||
     e2e_fail "$(installed_quillos) quillos of the prefix run after the actions"
 e2e_log "the toggle and snapshot actions reach the running quillo"

@@ -25,6 +25,7 @@ alive() {
 one_alive() { [[ $(alive "$@") -eq 1 ]]; }
 none_alive() { [[ $(alive "$@") -eq 0 ]]; }
 tray_items() { wc -l <"$SHELL_TRAY_ITEMS"; }
+more_tray_items_than() { (($(tray_items) > $1)); }
 
 twins=0
 for ((round = 1; round <= rounds; round++)); do
@@ -41,7 +42,7 @@ for ((round = 1; round <= rounds; round++)); do
         e2e_wait_until 20 none_alive "$a" "$b" || e2e_fail "round $round: quillo did not end"
         continue
     fi
-    e2e_wait_until 20 test "$(tray_items)" -gt "$items_before" || e2e_fail "round $round: no tray item"
+    e2e_wait_until 20 more_tray_items_than "$items_before" || e2e_fail "round $round: no tray item"
     for pid in "$a" "$b"; do
         if ! e2e_running "$pid"; then
             wait "$pid" || e2e_fail "round $round: the start that handed over ended with $?"
@@ -62,7 +63,7 @@ e2e_log "$twins of $rounds simultaneous starts left two quillos"
 FIRST_DISPLAY=$DISPLAY
 e2e_start_quillo --login-item
 first=$QUILLO_PID
-e2e_wait_until 30 test "$(tray_items)" -gt 0 || e2e_fail "no tray item"
+e2e_wait_until 30 more_tray_items_than 0 || e2e_fail "no tray item"
 e2e_start_xvfb
 SECOND_DISPLAY=$DISPLAY
 [[ $SECOND_DISPLAY != "$FIRST_DISPLAY" ]] || e2e_fail "the second X server took the first display"

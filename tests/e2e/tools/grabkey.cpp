@@ -30,8 +30,10 @@ int main(int argc, char** argv)
     const auto keycode = static_cast<xcb_keycode_t>(std::strtoul(argv[1], nullptr, 0));
 
     std::vector<xcb_void_cookie_t> cookies;
+    std::vector<uint16_t> masks;
     for (int i = 2; i < argc; ++i) {
         const auto mask = static_cast<uint16_t>(std::strtoul(argv[i], nullptr, 0));
+        masks.push_back(mask);
         cookies.push_back(xcb_grab_key_checked(c, 0, root, mask, keycode, XCB_GRAB_MODE_ASYNC,
                                                XCB_GRAB_MODE_ASYNC));
     }
@@ -62,6 +64,14 @@ int main(int argc, char** argv)
             if (xcb_connection_has_error(c))
                 break;
         }
+    }
+    // Let go before ending, and wait until the server has done it: the server notices a
+    // departed client only in its own time, and whoever started us may grab the same
+    // combination as soon as we have exited.
+    if (!xcb_connection_has_error(c)) {
+        for (uint16_t mask : masks)
+            xcb_ungrab_key(c, keycode, root, mask);
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     }
     xcb_disconnect(c);
     return 0;
