@@ -182,14 +182,33 @@ void PortalScreenshot::handleResponse(uint response, const QVariantMap& results)
         return;
     }
     const QUrl uri(results.value(QStringLiteral("uri")).toString());
-    QImage image;
-    if (uri.isLocalFile())
-        image.load(uri.toLocalFile());
-    if (image.isNull()) {
+    if (!uri.isLocalFile()) {
         finish({std::nullopt, QStringLiteral("截图没有保存：无法读取截图门户给出的图片。")});
         return;
     }
-    finish({std::move(image), {}});
+    stopListening();
+    m_timeout.reset();
+    m_picturePath = uri.toLocalFile();
+    m_readAttempts = 0;
+    readPicture();
+}
+
+void PortalScreenshot::readPicture()
+{
+    if (!m_done)
+        return;
+    QImage image;
+    image.load(m_picturePath);
+    if (!image.isNull()) {
+        finish({std::move(image), {}});
+        return;
+    }
+    // Some portals answer while the file is still being written: a few more looks.
+    if (++m_readAttempts < 10) {
+        m_timeout = platform::current().timers().start(0.1, false, this, [this] { readPicture(); });
+        return;
+    }
+    finish({std::nullopt, QStringLiteral("截图没有保存：无法读取截图门户给出的图片。")});
 }
 
 void PortalScreenshot::finish(Result result)

@@ -56,6 +56,7 @@ private:
     void listen(const QString& path);
     void stopListening();
     void timedOut();
+    void readPicture();
     void finish(Result result);
 
     std::function<void(Result)> m_done;
@@ -64,6 +65,8 @@ private:
     std::unique_ptr<platform::Timer> m_timeout;
     std::optional<bool> m_available;
     unsigned m_serial = 0;
+    QString m_picturePath;
+    int m_readAttempts = 0;
 };
 
 } // namespace quillo::platform::wayland

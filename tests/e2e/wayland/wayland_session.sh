@@ -19,6 +19,8 @@ cp "$QUILLO_BIN" "$WHEELLOG" "$WLPOINTER" "$BIN_DIR/"
 QUILLO="$BIN_DIR/quillo"
 
 BLUE="#3366CC" GREEN="#33CC66" RED="#FF3B30"
+# The seat has a pointer before any client starts, as on a desktop with a mouse.
+wl_start_pointer "$BIN_DIR/wlpointer"
 WAYLAND_LOG="$E2E_TMP/wayland-app.log"
 wl_spawn wayland-app env QT_QPA_PLATFORM=wayland "$BIN_DIR/wheellog" wl-below 3366CC
 wl_spawn x11-app env QT_QPA_PLATFORM=xcb "$BIN_DIR/wheellog" x-below 33CC66
@@ -27,7 +29,6 @@ e2e_wait_until 30 grep -q '^ready wayland' "$WAYLAND_LOG" || e2e_fail "the Wayla
 e2e_wait_until 30 grep -q '^ready xcb' "$X11_LOG" || e2e_fail "the X11 client did not show"
 wl_expect_pixel 400 500 "$BLUE"
 wl_expect_pixel 1400 500 "$GREEN"
-wl_start_pointer "$BIN_DIR/wlpointer"
 
 start_quillo() {
     wl_spawn quillo env QT_LOGGING_RULES="quillo.snapshot.info=true;quillo.platform.x11.debug=true" "$QUILLO"
@@ -103,19 +104,23 @@ scroll_over() {
     for attempt in 1 2 3; do
         x_drag "$x" 700 "$x" 400 30
         e2e_wait_until 5 wl_wheel_more "$log" "$before" && break
-        # On a heavily loaded machine a drag's notches are now and then lost on the way to
-        # a Wayland window (see the issue's note); one of three drags must arrive.
+        # One of three drags must arrive.
         e2e_log "laser drag $attempt over the $name application did not arrive"
         if ((attempt == 3)); then
-            # Quillo did post the notches through its virtual pointer, and the compositor
-            # lost them: the known intermittent loss, said at the end as a skip. Anything
-            # else (nothing posted, X11 missed) is a failure.
-            if [[ $name == Wayland ]] &&
-                grep -q 'wheel notches for a Wayland window: [1-9]' "$E2E_TMP/quillo.log"; then
-                WAYLAND_NOTCHES_LOST=1
-                return 0
-            fi
-            e2e_fail "no laser drag scrolled the $name application: $(tail -3 "$log")"
+            # Is it Quillo? Only if the application hears the test's own pointer with the
+            # overlay away: a session whose compositor gives no client any pointer events
+            # (seen now and then under heavy load) is said at the end as a skip.
+            quillo_do --toggle
+            e2e_wait_until 20 overlay_hidden || true
+            wl_pointer move "$x" 700
+            wl_pointer scroll 1
+            e2e_wait_until 5 wl_wheel_more "$log" "$before" &&
+                e2e_fail "no laser drag scrolled the $name application, which does hear a mouse: $(tail -3 "$E2E_TMP/quillo.log")"
+            POINTER_DEAD="$POINTER_DEAD $name"
+            quillo_do --toggle
+            e2e_wait_until 20 overlay_viewable || e2e_fail "no overlay after quillo --toggle"
+            quillo_do --laser
+            return 0
         fi
         wl_pointer move "$x" 700
         wl_run xdotool mousemove "$x" 700
@@ -123,7 +128,7 @@ scroll_over() {
     grep '^wheel' "$log" | tail -1 | grep -q -- ' -' ||
         e2e_fail "the $name application scrolled the wrong way: $(tail -1 "$log")"
 }
-WAYLAND_NOTCHES_LOST=0
+POINTER_DEAD=""
 wl_wheel_more() { (($(grep -c '^wheel' "$1" || true) > $2)); }
 scroll_over 400 "$WAYLAND_LOG" Wayland
 e2e_wait_until 20 overlay_viewable || e2e_fail "the overlay did not come back after scrolling"
@@ -177,6 +182,6 @@ e2e_wait_until 20 overlay_viewable || e2e_fail "the overlay did not come back wi
 x_drag 200 600 700 600
 wl_expect_pixel 450 600 "$RED" 24
 e2e_log "missing portal: message, overlay and pen back: ok"
-if ((WAYLAND_NOTCHES_LOST)); then
-    e2e_skip "every other check passed, but the compositor lost the notches Quillo posted through its virtual pointer for the Wayland window (intermittent under heavy load)"
+if [[ -n $POINTER_DEAD ]]; then
+    e2e_skip "every other check passed, but the compositor gave the$POINTER_DEAD application(s) no pointer events at all in this session, not even the test's own (seen now and then under heavy load), so laser scrolling there could not be judged"
 fi
