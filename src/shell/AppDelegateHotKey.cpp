@@ -8,18 +8,22 @@
 #include <QLoggingCategory>
 #include <QPointer>
 
+#include <functional>
+
 namespace quillo {
 
 Q_LOGGING_CATEGORY(lcHotKey, "quillo.hotkey", QtWarningMsg)
 
-void AppDelegate::installHotKeyHandler()
+namespace {
+
+// Back to the event loop first: the key event is done with before the overlay appears,
+// and two quick presses give two toggles in order.
+std::function<void()> toggleFromEventLoop(AppDelegate* delegate)
 {
-    QPointer<AppDelegate> weak(this);
-    platform::current().hotKeys().installHandler([weak] {
+    QPointer<AppDelegate> weak(delegate);
+    return [weak] {
         if (!weak)
             return;
-        // Back to the event loop first: the key event is done with before the overlay
-        // appears, and two quick presses give two toggles in order.
         QMetaObject::invokeMethod(
             weak.data(),
             [weak] {
@@ -27,7 +31,14 @@ void AppDelegate::installHotKeyHandler()
                     weak->toggleOverlay();
             },
             Qt::QueuedConnection);
-    });
+    };
+}
+
+} // namespace
+
+void AppDelegate::installHotKeyHandler()
+{
+    platform::current().hotKeys().installHandler(toggleFromEventLoop(this));
     m_eventHandler = true;
 }
 
@@ -90,17 +101,8 @@ void AppDelegate::registerWithDesktop(const AppConfig::HotKey& hotKey)
 {
     if (!m_desktopShortcuts) {
         m_desktopShortcuts = std::make_unique<DesktopShortcuts>();
+        m_desktopShortcuts->onActivated = toggleFromEventLoop(this);
         QPointer<AppDelegate> weak(this);
-        m_desktopShortcuts->onActivated = [weak] {
-            if (weak)
-                QMetaObject::invokeMethod(
-                    weak.data(),
-                    [weak] {
-                        if (weak)
-                            weak->toggleOverlay();
-                    },
-                    Qt::QueuedConnection);
-        };
         m_desktopShortcuts->onOutcome = [weak](const DesktopShortcuts::Outcome& outcome) {
             if (!weak)
                 return;

@@ -364,16 +364,7 @@ void X11OverlayStacking::releaseKeyboard()
 
 bool X11CompositorProbe::isCompositing()
 {
-    xcb_connection_t* c = connection();
-    if (!c)
-        return true;
-    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(defaultScreenNumber());
-    const xcb_atom_t selection = atom(name);
-    if (selection == XCB_ATOM_NONE)
-        return false;
-    Reply<xcb_get_selection_owner_reply_t> owner(
-        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr));
-    return owner && owner->owner != XCB_WINDOW_NONE;
+    return screenSelectionOwned(QByteArrayLiteral("_NET_WM_CM_S")).value_or(true);
 }
 
 void QtClipboardService::setImage(const QImage& image, QSize pointSize)

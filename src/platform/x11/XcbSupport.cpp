@@ -111,4 +111,17 @@ void discardError(xcb_void_cookie_t cookie)
         xcb_discard_reply(c, cookie.sequence);
 }
 
+std::optional<bool> screenSelectionOwned(const QByteArray& prefix)
+{
+    xcb_connection_t* c = connection();
+    if (!c)
+        return std::nullopt;
+    const xcb_atom_t selection = atom(prefix + QByteArray::number(defaultScreenNumber()));
+    if (selection == XCB_ATOM_NONE)
+        return false;
+    Reply<xcb_get_selection_owner_reply_t> reply(
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr));
+    return reply && reply->owner != XCB_WINDOW_NONE;
+}
+
 } // namespace quillo::platform::x11

@@ -36,6 +36,10 @@ template <typename T> using Reply = std::unique_ptr<T, FreeDeleter>;
 std::vector<uint32_t> readCardinals(xcb_window_t window, xcb_atom_t property, xcb_atom_t type);
 std::optional<uint32_t> readCardinal(xcb_window_t window, xcb_atom_t property, xcb_atom_t type);
 
+// Whether a manager selection of the default screen ("_NET_WM_CM_S" + n) has an owner;
+// nothing when there is no X connection.
+std::optional<bool> screenSelectionOwned(const QByteArray& prefix);
+
 // The window manager's check window when an EWMH window manager runs.
 std::optional<xcb_window_t> ewmhWindowManager();
 
