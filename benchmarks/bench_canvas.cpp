@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <random>
 
@@ -155,28 +157,56 @@ void BM_RepaintAfterUndo_Mixed(benchmark::State& state)
 BENCHMARK(BM_RepaintAfterUndo)->Arg(10)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RepaintAfterUndo_Mixed)->Arg(10)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
 
-// Erasing one stroke in the middle of the pile.
+// One eraser touch in the middle of the pile, where it finds the fewest strokes (at 5,000
+// strokes on 3840x2160 every point lies under several: the counter says how many went).
+// Every round starts from the same canvas: strokes, cached layer and screen are put back
+// untimed.
 void repaintAfterErase(benchmark::State& state, Content content)
 {
     Scene scene(uhd, static_cast<int>(state.range(0)), content);
     CanvasView& c = *scene.canvas;
+    const QList<InkStroke> all = Probe::strokes(c);
+    auto strokesNear = [&all](QPointF p) {
+        return std::count_if(all.begin(), all.end(), [p](const InkStroke& s) {
+            return std::any_of(s.points.begin(), s.points.end(), [p](const QPointF& q) {
+                return std::hypot(q.x() - p.x(), q.y() - p.y()) <= 18;
+            });
+        });
+    };
+    QPointF at;
+    qsizetype fewest = all.size() + 1;
+    for (qsizetype i = all.size() / 2; i < std::min(all.size(), all.size() / 2 + 20); ++i) {
+        const QList<QPointF>& points = all[i].points;
+        for (qsizetype k = 0; k < points.size(); k += 10) {
+            if (!c.rect().contains(points[k].toPoint()))
+                continue;
+            const qsizetype n = strokesNear(points[k]);
+            if (n < fewest) {
+                fewest = n;
+                at = points[k];
+            }
+        }
+    }
+    const CanvasInkLayer layer = Probe::inkLayer(c);
+    const QImage screen = scene.screen;
+    Probe::restoreInkLayer(c, layer);
+    scene.screen.detach();
     for (auto _ : state) {
-        state.PauseTiming();
-        const qsizetype index = Probe::strokes(c).size() / 2;
-        const InkStroke victim = Probe::strokes(c)[index];
-        // A point of this stroke that no earlier stroke has a sample near.
-        QPointF at = victim.points[victim.points.size() / 2];
-        state.ResumeTiming();
         Probe::erase(c, at);
         scene.paintPending();
         state.PauseTiming();
-        // Put back whatever went, at the end; the layer catches up untimed.
-        const auto count = static_cast<qsizetype>(state.range(0));
-        while (Probe::strokes(c).size() < count)
-            Probe::strokes(c).append(victim);
-        scene.repaintAll();
+        if (all.size() - Probe::strokes(c).size() != fewest) {
+            state.SkipWithError("the erase removed other strokes than found");
+            break;
+        }
+        Probe::strokes(c) = all;
+        Probe::strokes(c).detach();
+        Probe::restoreInkLayer(c, layer);
+        scene.screen = screen;
+        scene.screen.detach();
         state.ResumeTiming();
     }
+    state.counters["strokes_erased"] = static_cast<double>(fewest);
 }
 void BM_RepaintAfterErase(benchmark::State& state)
 {

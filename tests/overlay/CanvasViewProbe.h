@@ -68,6 +68,15 @@ struct CanvasViewProbe {
         c.requestFullRepaint();
     }
 
+    static const CanvasInkLayer& inkLayer(const CanvasView& c) { return c.m_inkLayer; }
+    // Puts back a layer saved earlier, its image already unshared so that the next
+    // change does not pay for a copy of it.
+    static void restoreInkLayer(CanvasView& c, const CanvasInkLayer& saved)
+    {
+        c.m_inkLayer = saved;
+        const_cast<QImage&>(c.m_inkLayer.image()).detach();
+    }
+
     // What has been asked to repaint since the last paint, taken.
     static QRegion takeRepaintRegion(CanvasView& c)
     {
