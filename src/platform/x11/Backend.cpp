@@ -186,6 +186,7 @@ private:
     x11::XWaylandScrollInjector m_scroll;
     x11::XWaylandScreenCapture m_capture;
     x11::XWaylandSessionInfo m_session{m_capture, m_scroll};
+    x11::XWaylandStackingGuard m_stacking;
 };
 
 bool onX11()

@@ -6,6 +6,8 @@
 #include "platform/wayland/SnapshotCrop.h"
 #include "platform/wayland/VirtualPointer.h"
 
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
@@ -238,20 +240,121 @@ void XWaylandScrollInjector::comeBack()
             continue;
         const auto id = static_cast<xcb_window_t>(window->winId());
         xcb_map_window(c, id);
-        const uint32_t above = XCB_STACK_MODE_ABOVE;
-        xcb_configure_window(c, id, XCB_CONFIG_WINDOW_STACK_MODE, &above);
         if (!window->flags().testFlag(Qt::WindowTransparentForInput))
             discardError(
                 xcb_set_input_focus_checked(c, XCB_INPUT_FOCUS_PARENT, id, XCB_CURRENT_TIME));
     }
-    xcb_flush(c);
+    raiseAll(aside);
     // Once the compositor shows them again, it should find them under its cursor: without
     // a movement it would keep the pointer with the window below.
     if (!aside.empty() && m_pointer)
-        m_nudgeTimer = platform::current().timers().start(stepAsideDelay, false, this, [this] {
-            if (m_pointer)
+        m_nudgeTimer =
+            platform::current().timers().start(stepAsideDelay, false, this, [this, aside] {
+                if (!m_pointer)
+                    return;
                 m_pointer->nudge();
-        });
+                // While our windows were away the compositor may have activated an X11
+                // window under its cursor and raised it above them in the X stacking, where
+                // XWayland would give it the overlay's clicks: once it has handled the
+                // movement, put ours on top again.
+                m_pointer->sync();
+                raiseAll(aside);
+            });
+}
+
+void XWaylandScrollInjector::raiseAll(const std::vector<QPointer<QWindow>>& windows)
+{
+    xcb_connection_t* c = connection();
+    if (!c)
+        return;
+    for (const QPointer<QWindow>& window : windows) {
+        if (!window || !window->isVisible() || !window->handle())
+            continue;
+        const uint32_t above = XCB_STACK_MODE_ABOVE;
+        xcb_configure_window(c, static_cast<xcb_window_t>(window->winId()),
+                             XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    }
+    xcb_flush(c);
+}
+
+XWaylandStackingGuard::XWaylandStackingGuard()
+{
+    xcb_connection_t* c = connection();
+    if (!c || !QCoreApplication::instance())
+        return;
+    // Our connection's mask on the root is Qt's: add to it, do not replace it.
+    const xcb_window_t root = rootWindow();
+    Reply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, root), nullptr));
+    if (!attributes)
+        return;
+    const uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(c);
+    QCoreApplication::instance()->installNativeEventFilter(this);
+    m_installed = true;
+}
+
+XWaylandStackingGuard::~XWaylandStackingGuard()
+{
+    if (m_installed && QCoreApplication::instance())
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+}
+
+bool XWaylandStackingGuard::nativeEventFilter(const QByteArray& eventType, void* message,
+                                              qintptr* result)
+{
+    (void)result;
+    if (eventType != "xcb_generic_event_t")
+        return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    const uint8_t type = event->response_type & 0x7f;
+    bool managed = false;
+    if (type == XCB_CONFIGURE_NOTIFY) {
+        const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
+        managed = configure->event == rootWindow() && !configure->override_redirect;
+    } else if (type == XCB_MAP_NOTIFY) {
+        const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event);
+        managed = map->event == rootWindow() && !map->override_redirect;
+    }
+    // Managed windows are never ours above the overlay: our raise below only moves
+    // override-redirect windows, so it cannot feed itself. Once per event-loop turn.
+    if (managed && !m_pending) {
+        m_pending = true;
+        QMetaObject::invokeMethod(
+            this, [this] { raiseOurs(); }, Qt::QueuedConnection);
+    }
+    return false;
+}
+
+void XWaylandStackingGuard::raiseOurs()
+{
+    m_pending = false;
+    xcb_connection_t* c = connection();
+    if (!c)
+        return;
+    std::vector<xcb_window_t> ours;
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (window->isVisible() && window->handle() &&
+            window->flags().testFlag(Qt::X11BypassWindowManagerHint))
+            ours.push_back(static_cast<xcb_window_t>(window->winId()));
+    }
+    if (ours.empty())
+        return;
+    // Raised bottom to top as they stand, so the floating toolbar stays above the overlay.
+    Reply<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(c, xcb_query_tree(c, rootWindow()), nullptr));
+    if (!tree)
+        return;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    const int count = xcb_query_tree_children_length(tree.get());
+    for (int i = 0; i < count; ++i) {
+        if (std::find(ours.begin(), ours.end(), children[i]) == ours.end())
+            continue;
+        const uint32_t above = XCB_STACK_MODE_ABOVE;
+        xcb_configure_window(c, children[i], XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    }
+    xcb_flush(c);
 }
 
 WaylandSession XWaylandSessionInfo::waylandSession()

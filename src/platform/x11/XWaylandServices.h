@@ -3,6 +3,7 @@
 #include "X11Services.h"
 #include "platform/Services.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QObject>
 #include <QPointer>
 
@@ -64,6 +65,7 @@ private:
     void stepAside();
     void comeBack();
     void flushPending();
+    static void raiseAll(const std::vector<QPointer<QWindow>>& windows);
 
     X11ScrollInjector m_x11;
     std::unique_ptr<wayland::VirtualPointer> m_pointer;
@@ -75,6 +77,22 @@ private:
     std::unique_ptr<Timer> m_postTimer;
     std::unique_ptr<Timer> m_returnTimer;
     std::unique_ptr<Timer> m_nudgeTimer;
+};
+
+// The compositor raises an X11 window it activates to the top of the X stacking, above
+// our override-redirect windows, and XWayland then gives that window the clicks meant for
+// the overlay. This puts ours back on top whenever a managed window is mapped or restacked.
+class XWaylandStackingGuard final : public QObject, public QAbstractNativeEventFilter {
+public:
+    XWaylandStackingGuard();
+    ~XWaylandStackingGuard() override;
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+private:
+    void raiseOurs();
+
+    bool m_pending = false;
+    bool m_installed = false;
 };
 
 class XWaylandSessionInfo final : public SessionInfo {

@@ -132,6 +132,21 @@ POINTER_DEAD=""
 wl_wheel_more() { (($(grep -c '^wheel' "$1" || true) > $2)); }
 scroll_over 400 "$WAYLAND_LOG" Wayland
 e2e_wait_until 20 overlay_viewable || e2e_fail "the overlay did not come back after scrolling"
+# The desktop activating an X11 window during the annotation (a click in pointer mode, a
+# new window, a shortcut) raises it in the X stacking; the overlay must stay above it, or
+# XWayland gives that window the clicks meant for the overlay.
+wl_swaymsg '[title="^x-below$"] focus' >/dev/null || e2e_fail "sway could not focus the X11 window"
+# The compositor restacks the window with the same requests that name it active.
+x11_window=$(printf '0x%x' "$(wl_run xdotool search --name '^x-below$' | head -1)")
+x11_active() { [[ $(wl_run xprop -root -notype _NET_ACTIVE_WINDOW) == *"$x11_window"* ]]; }
+e2e_wait_until 5 x11_active || e2e_fail "sway did not make the X11 window active"
+# xwininfo lists the root's children topmost first.
+overlay_above_x11() {
+    [[ $(wl_run xwininfo -root -children | grep -oE '"(x-below|quillo-overlay)"' | head -1) == \
+        '"quillo-overlay"' ]]
+}
+e2e_wait_until 5 overlay_above_x11 ||
+    e2e_fail "the X11 window that the desktop activated stands above the overlay"
 scroll_over 1400 "$X11_LOG" X11
 e2e_log "laser scrolling, Wayland and X11: ok"
 wl_swaymsg workspace 2 >/dev/null
