@@ -228,6 +228,18 @@ e2e_start_session_bus() {
     export DBUS_SESSION_BUS_ADDRESS
 }
 
+# e2e_start_tray_watcher ITEMS: the stand-in StatusNotifier watcher (lib/tray.py) on the
+# session bus; the items that register become lines of ITEMS. Returns once it answers.
+e2e_start_tray_watcher() {
+    e2e_need /usr/bin/python3 gdbus
+    /usr/bin/python3 -c 'import dbus, gi' 2>/dev/null || e2e_skip "python3-dbus / python3-gi missing"
+    e2e_spawn tray /usr/bin/python3 "$QUILLO_E2E_LIB/tray.py" watch "$1"
+    e2e_wait_until 20 gdbus call --session --dest org.kde.StatusNotifierWatcher \
+        --object-path /StatusNotifierWatcher \
+        --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher \
+        IsStatusNotifierHostRegistered || e2e_fail "the tray watcher did not come up"
+}
+
 # e2e_start_quillo [ARGS...]: the quillo under test, in the background; pid in QUILLO_PID,
 # output in $E2E_TMP/quillo.log.
 QUILLO_PID=""

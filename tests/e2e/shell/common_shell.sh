@@ -36,15 +36,9 @@ shell_lock_on() {
 # are lines of $SHELL_TRAY_ITEMS.
 SHELL_TRAY_ITEMS=""
 shell_start_tray() {
-    e2e_need /usr/bin/python3 gdbus
-    /usr/bin/python3 -c 'import dbus, gi' 2>/dev/null || e2e_skip "python3-dbus / python3-gi missing"
     e2e_start_session_bus
     SHELL_TRAY_ITEMS="$E2E_TMP/tray-items.txt"
-    e2e_spawn tray /usr/bin/python3 "$QUILLO_E2E_LIB/tray.py" watch "$SHELL_TRAY_ITEMS"
-    e2e_wait_until 20 gdbus call --session --dest org.kde.StatusNotifierWatcher \
-        --object-path /StatusNotifierWatcher \
-        --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher \
-        IsStatusNotifierHostRegistered || e2e_fail "the tray watcher did not come up"
+    e2e_start_tray_watcher "$SHELL_TRAY_ITEMS"
 }
 
 # shell_tray_item: the service name of the first registered tray item.

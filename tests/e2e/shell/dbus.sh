@@ -46,11 +46,7 @@ e2e_wait_until 30 test -s "$E2E_TMP/bus-address" || e2e_fail "dbus-daemon did no
 DBUS_SESSION_BUS_ADDRESS=$(head -1 "$E2E_TMP/bus-address")
 export DBUS_SESSION_BUS_ADDRESS
 SHELL_TRAY_ITEMS="$E2E_TMP/tray-items.txt"
-e2e_spawn tray /usr/bin/python3 "$QUILLO_E2E_LIB/tray.py" watch "$SHELL_TRAY_ITEMS"
-e2e_wait_until 20 gdbus call --session --dest org.kde.StatusNotifierWatcher \
-    --object-path /StatusNotifierWatcher \
-    --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher \
-    IsStatusNotifierHostRegistered || e2e_fail "the tray watcher did not come up"
+e2e_start_tray_watcher "$SHELL_TRAY_ITEMS"
 
 call() {
     gdbus call --session --dest org.quillo.Quillo --object-path /org/quillo/Quillo "$@"

@@ -16,16 +16,12 @@ settings_window_shown() { [[ -n "$(visible_window '^Quillo$')" ]]; }
 
 e2e_init
 e2e_need python3 gdbus cmake xwininfo import convert
-/usr/bin/python3 -c 'import dbus, gi' 2>/dev/null || e2e_skip "python3-dbus / python3-gi missing"
 e2e_fresh_home
 e2e_start_xvfb
 e2e_start_compositor
 e2e_start_session_bus
 TRAY_ITEMS="$E2E_TMP/tray-items.txt"
-e2e_spawn tray /usr/bin/python3 "$QUILLO_E2E_LIB/tray.py" watch "$TRAY_ITEMS"
-e2e_wait_until 20 gdbus call --session --dest org.kde.StatusNotifierWatcher \
-    --object-path /StatusNotifierWatcher --method org.freedesktop.DBus.Introspectable.Introspect ||
-    e2e_fail "the tray stand-in did not come up"
+e2e_start_tray_watcher "$TRAY_ITEMS"
 
 e2e_use_installed_quillo
 prefix=$QUILLO_PREFIX
