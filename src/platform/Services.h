@@ -142,6 +142,10 @@ public:
         return true;
     }
     virtual void releaseKeyboard() {}
+    // The keyboard held by grabKeyboard comes to us whichever window has the display
+    // server's focus (the compositor gives it to a surface of ours): losing that focus
+    // then is nothing to take back.
+    virtual bool keyboardHeldWithoutFocus() const { return false; }
     // Pointer mode where the shown `window` cannot let clicks through to every
     // application below (XWayland keeps the compositor's input for it, whatever its input
     // shape): the ink is shown by other means, painted by `paint` on a painter in the

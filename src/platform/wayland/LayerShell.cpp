@@ -76,6 +76,10 @@ struct Surface {
     }
 };
 
+// A keyboard lost this many times in one holding is left with whoever takes it.
+constexpr int maxRetakes = 20;
+constexpr double retakeDelay = 0.05;
+
 } // namespace
 
 struct LayerShell::Connection {
@@ -374,6 +378,7 @@ struct LayerShell::Connection {
         if (self->isOurs(surface) || !surface) {
             self->owner->m_focused = false;
             self->owner->stopRepeat();
+            self->owner->keyboardLost();
         }
     }
     static void key(void* data, wl_keyboard*, uint32_t, uint32_t, uint32_t key, uint32_t state)
@@ -478,6 +483,27 @@ bool LayerShell::holdKeyboard(KeyHandler onKey)
         return false;
     if (d->keySurface)
         return true;
+    m_retakesLeft = maxRetakes;
+    return makeKeySurface();
+}
+
+void LayerShell::keyboardLost()
+{
+    if (!d->keySurface || m_retakesLeft <= 0)
+        return;
+    // The compositor gave the keyboard to someone else (an X window asking for the focus
+    // while ours came up): a new surface is given it again, as an exclusive one always is.
+    --m_retakesLeft;
+    m_retakeTimer = platform::current().timers().start(retakeDelay, false, this, [this] {
+        if (!d->keySurface || m_focused)
+            return;
+        d->keySurface.reset();
+        makeKeySurface();
+    });
+}
+
+bool LayerShell::makeKeySurface()
+{
     d->keySurface = std::make_unique<Surface>();
     Surface& s = *d->keySurface;
     if (!d->makeSurface(s, nullptr, "quillo-keys")) {
@@ -496,6 +522,7 @@ bool LayerShell::holdKeyboard(KeyHandler onKey)
 
 void LayerShell::releaseKeyboard()
 {
+    m_retakeTimer.reset();
     stopRepeat();
     m_onKey = nullptr;
     m_focused = false;

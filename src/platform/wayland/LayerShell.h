@@ -68,6 +68,8 @@ private:
     void flush();
     void onKey(uint32_t key, bool pressed);
     void stopRepeat();
+    void keyboardLost();
+    bool makeKeySurface();
 
     std::unique_ptr<Connection> d;
     QSocketNotifier* m_notifier = nullptr;
@@ -75,6 +77,8 @@ private:
     bool m_focused = false;
     uint32_t m_repeatKey = 0;
     std::unique_ptr<Timer> m_repeatTimer;
+    std::unique_ptr<Timer> m_retakeTimer;
+    int m_retakesLeft = 0;
 
     friend struct Connection;
 };

@@ -379,6 +379,24 @@ bool XWaylandOverlayStacking::hasLayerShell() const
     return m_layers && m_layers->isConnected();
 }
 
+void XWaylandOverlayStacking::raiseAndFocus(QWindow* window)
+{
+    qCDebug(lcX11) << "raise and focus; layer keyboard:" << keyboardHeldWithoutFocus();
+    if (!keyboardHeldWithoutFocus()) {
+        X11OverlayStacking::raiseAndFocus(window);
+        return;
+    }
+    // An X focus request would make the compositor give its keyboard to the X window,
+    // away from the layer surface.
+    xcb_connection_t* c = connection();
+    if (!c || !window || !window->handle())
+        return;
+    const uint32_t above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(c, static_cast<xcb_window_t>(window->winId()),
+                         XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    xcb_flush(c);
+}
+
 bool XWaylandOverlayStacking::grabKeyboard(QWindow* window)
 {
     // X11 clients of the session still see the X grab; the compositor's keyboard comes
@@ -410,9 +428,16 @@ void XWaylandOverlayStacking::releaseKeyboard()
     }
 }
 
+bool XWaylandOverlayStacking::keyboardHeldWithoutFocus() const
+{
+    return m_layers && m_layers->holdsKeyboard();
+}
+
 void XWaylandOverlayStacking::deliver(const wayland::KeyInput& key)
 {
     QWindow* window = m_keyWindow.data();
+    qCDebug(lcX11) << "key from the layer surface:" << key.pressed << Qt::hex << key.key
+                   << key.modifiers << key.nativeScanCode;
     if (!window)
         return;
     // The window passes it on to its focus widget, as it does the X server's keys.

@@ -106,8 +106,10 @@ class XWaylandOverlayStacking final : public QObject, public X11OverlayStacking 
 public:
     XWaylandOverlayStacking();
     ~XWaylandOverlayStacking() override;
+    void raiseAndFocus(QWindow* window) override;
     bool grabKeyboard(QWindow* window) override;
     void releaseKeyboard() override;
+    bool keyboardHeldWithoutFocus() const override;
     bool showInkWithoutWindow(QWindow* window, std::function<void(QPainter&)> paint) override;
     void repaintInkWithoutWindow() override;
     void endInkWithoutWindow() override;
