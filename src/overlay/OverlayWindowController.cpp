@@ -238,15 +238,11 @@ void OverlayWindowController::updateVisibleRegion()
 
 void OverlayWindowController::paintInkWithoutWindow(QPainter& painter)
 {
-    CanvasView* canvas = m_canvas.data();
-    if (!canvas)
+    if (!m_window || !m_canvas)
         return;
     // The canvas draws no toolbar in pointer mode: this is the ink alone.
     m_renderingForRegion = true;
-    painter.save();
-    painter.translate(canvas->pos());
-    canvas->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
-    painter.restore();
+    m_window->renderContentOnly(painter);
     m_renderingForRegion = false;
     // The floating toolbar is a window of its own below the compositor's layers: no ink
     // over it, as with the window.
