@@ -61,6 +61,24 @@ wl_bus_has() {
         org.freedesktop.DBus.NameHasOwner "string:$1" 2>/dev/null | grep 'boolean true' >/dev/null
 }
 
+# wl_private_tmp "$@": call first, before e2e_init. Re-runs the script with a /tmp of its
+# own: xdg-desktop-portal-wlr writes every picture to /tmp/out.png, which Quillo removes
+# once read, so Wayland tests side by side would read or remove each other's pictures.
+# As root a mount namespace; otherwise a user namespace mapping the user to itself, where
+# the system lets such a user mount (elsewhere the test shares /tmp and says so).
+wl_private_tmp() {
+    [[ -z "${E2E_IN_PRIVATE_MOUNTS:-}" ]] || return 0
+    command -v unshare >/dev/null 2>&1 || return 0
+    local how=(--mount --propagation private)
+    [[ $(id -u) -eq 0 ]] || how=(--map-current-user "${how[@]}")
+    local mount='mount -t tmpfs -o mode=1777 quillo-tmp /tmp'
+    if ! unshare "${how[@]}" bash -c "$mount" 2>/dev/null; then
+        echo "[e2e] no private /tmp here: the portal's /tmp/out.png is shared" >&2
+        return 0
+    fi
+    E2E_IN_PRIVATE_MOUNTS=1 exec unshare "${how[@]}" bash -c "$mount"' && exec bash "$0" "$@"' "$0" "$@"
+}
+
 wl_prepare_user() {
     if [[ $(id -u) -ne 0 ]]; then
         WL_USER=$(id -un)

@@ -8,14 +8,8 @@
 # not left behind.
 #   wayland_hidpi.sh PATTERNWIN
 source "$QUILLO_E2E_LIB/common.sh"
-# The wlr portal writes every picture to /tmp/out.png: this test's portal gets a /tmp of
-# its own, or another Wayland test running beside it would read or remove its picture.
-if [[ $(id -u) -eq 0 && -z "${E2E_IN_PRIVATE_MOUNTS:-}" ]]; then
-    e2e_need unshare
-    E2E_IN_PRIVATE_MOUNTS=1 exec unshare --mount --propagation private bash -c \
-        'mount -t tmpfs -o mode=1777 quillo-tmp /tmp && exec bash "$0" "$@"' "$0" "$@"
-fi
 source "$QUILLO_E2E_LIB/wayland.sh"
+wl_private_tmp "$@"
 PATTERNWIN=$1
 e2e_init
 e2e_need xdotool xclip convert identify compare
