@@ -105,19 +105,25 @@ read -r ox oy ow oh < <(wl_run xwininfo -id "$(overlay_window)" | awk '
     /Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4}
     /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}')
 [[ "$ox $oy $ow $oh" == "0 0 1984 540" ]] || e2e_fail "the overlay is at $ox,$oy ${ow}x$oh, not over both outputs (0,0 1984x540)"
-toolbar_shown() {
-    grim_shot "$E2E_TMP/shown-2.png" -o HEADLESS-2 &&
-        [[ -n $(changed_box "$E2E_TMP/before-2.png" "$E2E_TMP/shown-2.png") ]]
+# expect_toolbar NAME: a toolbar, and nothing else, is new on HEADLESS-2 since
+# before-2.png, whole, at the output's bottom-right corner.
+expect_toolbar() {
+    local name=$1 tw th tx ty right_gap bottom_gap
+    toolbar_shown() {
+        grim_shot "$E2E_TMP/$name-2.png" -o HEADLESS-2 &&
+            [[ -n $(changed_box "$E2E_TMP/before-2.png" "$E2E_TMP/$name-2.png") ]]
+    }
+    e2e_wait_until 20 toolbar_shown || e2e_fail "no $name on the right output"
+    sleep 0.5
+    grim_shot "$E2E_TMP/$name-2.png" -o HEADLESS-2
+    read -r tw th tx ty < <(changed_box "$E2E_TMP/before-2.png" "$E2E_TMP/$name-2.png")
+    e2e_log "$name on HEADLESS-2: ${tw}x$th at $tx,$ty"
+    # The buttons end 24 from the edges; their backing reaches a few pixels further.
+    right_gap=$((1024 - tx - tw)) bottom_gap=$((400 - ty - th))
+    ((right_gap >= 8 && right_gap <= 27 && bottom_gap >= 8 && bottom_gap <= 27 && tx >= 8 && th >= 24)) ||
+        e2e_fail "the $name is not whole at the output's bottom-right corner: ${tw}x$th at $tx,$ty of 1024x400"
 }
-e2e_wait_until 20 toolbar_shown || e2e_fail "no toolbar on the right output"
-sleep 0.5
-grim_shot "$E2E_TMP/shown-2.png" -o HEADLESS-2
-read -r tw th tx ty < <(changed_box "$E2E_TMP/before-2.png" "$E2E_TMP/shown-2.png")
-e2e_log "toolbar on HEADLESS-2: ${tw}x$th at $tx,$ty"
-# The buttons end 24 from the edges; their backing reaches a few pixels further.
-right_gap=$((1024 - tx - tw)) bottom_gap=$((400 - ty - th))
-((right_gap >= 8 && right_gap <= 27 && bottom_gap >= 8 && bottom_gap <= 27 && tx >= 8 && th >= 24)) ||
-    e2e_fail "the toolbar is not whole at the output's bottom-right corner: ${tw}x$th at $tx,$ty of 1024x400"
+expect_toolbar toolbar
 
 # 2. Ink at X coordinates lands where sway shows those points: output 1 in pixels twice
 # the points, output 2 from its position 960 on, at scale 1. Strokes near the far
@@ -184,6 +190,12 @@ left_behind=$(find "$WL_HOME" /tmp -name '*.png' -newer "$WL_HOME/Pictures/mine.
     ! -path "$E2E_TMP/*" ! -path "$WL_HOME/Pictures/Quillo/*" ! -path "$WL_DIR/grim-shot.png" 2>/dev/null || true)
 [[ -z $left_behind ]] || e2e_fail "pictures left behind: $left_behind"
 e2e_log "snapshots through the portal at scale 2: ok"
+
+# 4. Pointer mode: its floating toolbar keeps to the same corner.
+quillo_do --clear
+quillo_do --pointer
+wl_run xdotool mousemove 5 5
+expect_toolbar "pointer-mode toolbar"
 
 quillo_do --toggle
 quillo_do --quit
