@@ -571,6 +571,7 @@ void CanvasView::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     updateTrackingAreas();
     m_inkLayer.invalidate();
+    m_laserMasks.clear();
     requestFullRepaint();
 }
 
@@ -693,10 +694,12 @@ void CanvasView::paintRegion(QPainter& painter, const QRegion& region)
             if (!stroke.paintBounds().intersects(area))
                 continue;
             if (stroke.isLaser())
-                stroke.draw(painter, now, L * stroke.pen.alpha, within);
+                paintLaserStroke(painter, stroke, L * stroke.pen.alpha, area, within);
             else
                 stroke.draw(painter, now, {}, within);
         }
+        if (!anyLaser)
+            m_laserMasks.clear();
         // The shared opacity moved since the trail was last painted whole: bring the rest
         // of it along.
         if (anyLaser && L != m_paintedLaserAlpha) {

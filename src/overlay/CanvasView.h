@@ -3,6 +3,7 @@
 #include "CanvasInkLayer.h"
 #include "CanvasTool.h"
 #include "InkStroke.h"
+#include "LaserTrailMasks.h"
 #include "Pen.h"
 #include "TextLabelLayout.h"
 #include "ToolbarItem.h"
@@ -19,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QKeyEvent;
 class QWindow;
@@ -177,6 +179,9 @@ private:
     bool hasLaserStrokes() const;
     qsizetype firstPossibleLaserStroke() const;
     QRegion laserStrokeArea() const; // what the committed laser strokes paint
+    // A committed laser stroke at opacity `alpha`, where it meets `area`.
+    void paintLaserStroke(QPainter& painter, const InkStroke& stroke, double alpha,
+                          const QRect& area, const QList<QRectF>& within);
 
     // Typed labels (CanvasText.cpp).
     struct LabelEdit {
@@ -256,6 +261,7 @@ private:
     std::optional<double> m_lastFrameAt;
     bool m_frameScheduled = false;
     double m_paintedLaserAlpha = 1;
+    std::vector<LaserTrailMasks> m_laserMasks; // of fading trails, made at their first fading frame
     QPointF m_wheelRemainder;         // eighths of a degree not yet posted as whole notches
     double m_dragScrollRemainder = 0; // points of a scrolling drag not yet posted as notches
     bool m_dragScrollPosted = false;  // the injector has posted for this drag: tell it the end

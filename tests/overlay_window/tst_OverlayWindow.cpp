@@ -63,6 +63,7 @@ private Q_SLOTS:
     void withoutCompositorTheDesktopIsLaidUnderTheInk();
     void withCompositorNothingIsCaptured();
     void withoutCompositorPointerModeShowsOnlyTheInk();
+    void pointerModeShowsTheInkWithoutTheWindowWhereThePlatformCan();
     void inkRegionCoversWhatIsPainted();
 
 private:
@@ -425,6 +426,61 @@ void TestOverlayWindow::withoutCompositorPointerModeShowsOnlyTheInk()
     canvas->selectPen(0);
     QCOMPARE(m_fp->stacking.visibleRegions.back().second, std::optional<QRegion>());
     QVERIFY(!controller.visibleRegion());
+}
+
+// XWayland with a layer shell: the platform shows the ink, painted by the controller, and
+// follows each change of it until pointer mode ends.
+void TestOverlayWindow::pointerModeShowsTheInkWithoutTheWindowWhereThePlatformCan()
+{
+    m_fp->compositorProbe.compositing = false; // the shaped window would be the other way
+    m_fp->stacking.canShowInkWithoutWindow = true;
+    OverlayWindowController controller{AppConfig{}};
+    controller.show();
+    CanvasView* canvas = controller.canvas();
+    drawStroke(canvas, QPointF(100, 100), QPointF(300, 100));
+    QVERIFY(!m_fp->stacking.inkWithoutWindowFor);
+
+    canvas->togglePointerMode();
+    QCOMPARE(m_fp->stacking.inkWithoutWindowFor,
+             QPointer<QWindow>(controller.window()->windowHandle()));
+    QVERIFY(m_fp->stacking.visibleRegions.empty());
+    QVERIFY(m_fp->stacking.inkPainter);
+    auto picture = [this] {
+        const QRect frame = virtualFrame();
+        QImage image(frame.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        m_fp->stacking.inkPainter(painter);
+        return image;
+    };
+    QImage shown = picture();
+    QVERIFY2(shown.pixelColor(200, 100).red() > 200, qPrintable(shown.pixelColor(200, 100).name()));
+    QCOMPARE(shown.pixelColor(200, 140).alpha(), 0);
+    // No ink (nor the hidden canvas toolbar) where the floating toolbar stands.
+    QWidget* panel = controller.pointerToolbar()->panel();
+    const QRect panelArea = panel->geometry().translated(-virtualFrame().topLeft());
+    QCOMPARE(shown.pixelColor(panelArea.center()).alpha(), 0);
+
+    // Clearing from the floating toolbar: the canvas repaints, the platform is told.
+    auto* view = controller.pointerToolbar()->toolbarView();
+    view->rebuildItems(QRectF(view->rect()));
+    const int before = m_fp->stacking.inkRepaints;
+    click(view, centreOf(view, QStringLiteral("4 清空")));
+    QCoreApplication::processEvents();
+    canvas->repaint();
+    m_fp->time.advance(0);
+    QVERIFY(m_fp->stacking.inkRepaints > before);
+    shown = picture();
+    QCOMPARE(shown.pixelColor(200, 100).alpha(), 0);
+
+    // Drawing mode again: the window comes back; a second pointer mode ends at dismiss.
+    canvas->selectPen(0);
+    QCOMPARE(m_fp->stacking.inkEnds, 1);
+    QVERIFY(!m_fp->stacking.inkWithoutWindowFor);
+    canvas->togglePointerMode();
+    QVERIFY(m_fp->stacking.inkWithoutWindowFor);
+    controller.dismiss();
+    QCOMPARE(m_fp->stacking.inkEnds, 2);
 }
 
 void TestOverlayWindow::inkRegionCoversWhatIsPainted()

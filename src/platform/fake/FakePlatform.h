@@ -155,6 +155,27 @@ public:
         ++releases;
         keyboardGrabbedFor = nullptr;
     }
+    bool showInkWithoutWindow(QWindow* window, std::function<void(QPainter&)> paint) override
+    {
+        if (!canShowInkWithoutWindow)
+            return false;
+        inkWithoutWindowFor = window;
+        inkPainter = std::move(paint);
+        return true;
+    }
+    void repaintInkWithoutWindow() override { ++inkRepaints; }
+    void endInkWithoutWindow() override
+    {
+        ++inkEnds;
+        inkWithoutWindowFor = nullptr;
+        inkPainter = nullptr;
+    }
+    // Whether pointer mode's ink can be shown without the window (a layer shell).
+    bool canShowInkWithoutWindow = false;
+    QPointer<QWindow> inkWithoutWindowFor;
+    std::function<void(QPainter&)> inkPainter;
+    int inkRepaints = 0;
+    int inkEnds = 0;
     std::vector<QPointer<QWindow>> prepared;
     std::vector<QPointer<QWindow>> raised;
     QPointer<QWindow> keyboardGrabbedFor;

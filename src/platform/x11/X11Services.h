@@ -51,7 +51,7 @@ public:
     void activate(WindowId window) override;
 };
 
-class X11OverlayStacking final : public OverlayStacking {
+class X11OverlayStacking : public OverlayStacking {
 public:
     void prepareOverlayWindow(QWindow* window) override;
     void raiseAndFocus(QWindow* window) override;

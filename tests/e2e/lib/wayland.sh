@@ -201,6 +201,27 @@ wl_pointer() {
 }
 wl_pointer_done() { (($(grep -c '^ok' "$WL_POINTER_LOG" || true) > $1)); }
 
+# wl_start_keyboard WLKEYBOARD: a virtual keyboard of the test's own, a US keyboard.
+WL_KEYBOARD_FD=""
+WL_KEYBOARD_LOG=""
+wl_start_keyboard() {
+    mkfifo "$WL_DIR/keyboard.in"
+    [[ $(id -u) -ne 0 ]] || chown "$WL_USER" "$WL_DIR/keyboard.in"
+    WL_KEYBOARD_LOG="$E2E_TMP/wlkeyboard.log"
+    wl_spawn wlkeyboard bash -c 'exec "$1" <"$2"' wlkeyboard "$1" "$WL_DIR/keyboard.in"
+    exec {WL_KEYBOARD_FD}>"$WL_DIR/keyboard.in"
+    e2e_wait_until 20 grep -q '^ready' "$WL_KEYBOARD_LOG" || e2e_fail "wlkeyboard did not start"
+}
+
+# wl_key tap|down|up NAME: a key of the compositor's seat by its XKB name (ESC, AE01, LFSH).
+wl_key() {
+    local before
+    before=$(grep -c '^ok' "$WL_KEYBOARD_LOG" || true)
+    echo "$1 $2" >&"$WL_KEYBOARD_FD"
+    e2e_wait_until 20 wl_keyboard_done "$before" || e2e_fail "wlkeyboard did not do: $*"
+}
+wl_keyboard_done() { (($(grep -c '^ok' "$WL_KEYBOARD_LOG" || true) > $1)); }
+
 # wl_grim FILE: what the compositor shows, Wayland and XWayland windows alike.
 wl_grim() {
     wl_run grim "$WL_DIR/grim.png" || return 1

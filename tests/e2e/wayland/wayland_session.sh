@@ -133,8 +133,12 @@ wl_wheel_more() { (($(grep -c '^wheel' "$1" || true) > $2)); }
 scroll_over 400 "$WAYLAND_LOG" Wayland
 e2e_wait_until 20 overlay_viewable || e2e_fail "the overlay did not come back after scrolling"
 # The desktop activating an X11 window during the annotation (a click in pointer mode, a
-# new window, a shortcut) raises it in the X stacking; the overlay must stay above it, or
-# XWayland gives that window the clicks meant for the overlay.
+# new window) raises it in the X stacking; the overlay must stay above it, or XWayland
+# gives that window the clicks meant for the overlay. In drawing mode Quillo's layer
+# surface holds the compositor's keyboard and sway activates nothing: pointer mode, as a
+# user clicking the X11 window there would.
+quillo_do --pointer
+e2e_wait_until 20 grep -q 'pointer mode: ink on' "$E2E_TMP/quillo.log" || e2e_fail "no pointer mode"
 wl_swaymsg '[title="^x-below$"] focus' >/dev/null || e2e_fail "sway could not focus the X11 window"
 # The compositor restacks the window with the same requests that name it active.
 x11_window=$(printf '0x%x' "$(wl_run xdotool search --name '^x-below$' | head -1)")
@@ -147,6 +151,15 @@ overlay_above_x11() {
 }
 e2e_wait_until 5 overlay_above_x11 ||
     e2e_fail "the X11 window that the desktop activated stands above the overlay"
+# Back to drawing mode: "1 画笔" on the floating toolbar, then the laser again.
+panel=$(wl_run xdotool search --name '^quillo-pointer-toolbar$' | head -1)
+[[ -n $panel ]] || e2e_fail "no floating toolbar in pointer mode"
+read -r px py < <(wl_run xwininfo -id "$panel" | awk '
+    /Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4} END {print x, y}')
+wl_run xdotool mousemove $((px + 30)) $((py + 27)) click 1
+e2e_wait_until 20 grep -q 'pointer mode ended' "$E2E_TMP/quillo.log" || e2e_fail "the pen button did not end pointer mode"
+e2e_wait_until 5 overlay_above_x11 || e2e_fail "the overlay came back below the X11 window"
+quillo_do --laser
 scroll_over 1400 "$X11_LOG" X11
 e2e_log "laser scrolling, Wayland and X11: ok"
 wl_swaymsg workspace 2 >/dev/null

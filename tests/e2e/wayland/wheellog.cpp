@@ -2,8 +2,10 @@
 // with QT_QPA_PLATFORM=wayland, an X11 client through XWayland with xcb.
 //   wheellog TITLE RRGGBB
 // Fills itself with the colour and prints one line per event it receives:
-// "wheel DX DY" (angle delta, eighths of a degree), "press BUTTON X Y", after "ready".
+// "wheel DX DY" (angle delta, eighths of a degree), "press BUTTON X Y", "key QTKEY", after
+// "ready".
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -36,6 +38,12 @@ protected:
     {
         std::printf("press %d %d %d\n", static_cast<int>(event->button()),
                     qRound(event->position().x()), qRound(event->position().y()));
+        std::fflush(stdout);
+    }
+
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        std::printf("key %d\n", event->key());
         std::fflush(stdout);
     }
 
