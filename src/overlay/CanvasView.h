@@ -49,6 +49,11 @@ public:
     bool pointerMode() const { return pointerMode_; }
     void setPointerMode(bool on);
 
+    // The screen whose bottom-right corner the toolbar keeps to, in canvas coordinates;
+    // the whole canvas until set. Screens of different sizes can leave the canvas's own
+    // corner off every screen.
+    void setToolbarScreen(const QRect& screen);
+
     // Widths and durations as the canvas paints them. The settings keep any number they
     // read (1e308, -1e308, 1e-300); what is drawn stays within what a screen can show, so
     // no path, rectangle or timer overflows.
@@ -233,6 +238,7 @@ private:
     std::optional<QString> flashedToolbarLabel;
     std::function<void()> pendingToolbarAction;
     std::optional<QRect> trackingArea; // where hover is followed: the bounds
+    std::optional<QRect> toolbarScreen_;
     std::optional<QPointF> snapshotStart;
     std::optional<QRectF> snapshotRect;
     bool inkVisible_ = true;

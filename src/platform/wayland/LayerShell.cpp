@@ -28,7 +28,6 @@ struct Buffer {
     wl_buffer* buffer = nullptr;
     void* data = nullptr;
     size_t size = 0;
-    bool busy = false;
 
     ~Buffer()
     {
@@ -229,7 +228,10 @@ struct LayerShell::Connection {
         Surface* s = self->surfaceFor(layer);
         if (!s)
             return;
-        const QSize size(static_cast<int>(width), static_cast<int>(height));
+        QSize size(static_cast<int>(width), static_cast<int>(height));
+        // Zero leaves the size to us: the keyboard's surface is a single pixel.
+        if (s == self->keySurface.get() && size.isEmpty())
+            size = QSize(1, 1);
         if (s->configured && s->size == size && s->painted)
             return;
         s->size = size;
@@ -437,6 +439,10 @@ LayerShell::LayerShell(std::unique_ptr<Connection> connection) : d(std::move(con
 LayerShell::~LayerShell()
 {
     m_repeatTimer.reset();
+    m_retakeTimer.reset();
+    // Before the connection closes its socket.
+    delete m_notifier;
+    m_notifier = nullptr;
     d.reset();
 }
 

@@ -381,7 +381,6 @@ bool XWaylandOverlayStacking::hasLayerShell() const
 
 void XWaylandOverlayStacking::raiseAndFocus(QWindow* window)
 {
-    qCDebug(lcX11) << "raise and focus; layer keyboard:" << keyboardHeldWithoutFocus();
     if (!keyboardHeldWithoutFocus()) {
         X11OverlayStacking::raiseAndFocus(window);
         return;
@@ -436,8 +435,6 @@ bool XWaylandOverlayStacking::keyboardHeldWithoutFocus() const
 void XWaylandOverlayStacking::deliver(const wayland::KeyInput& key)
 {
     QWindow* window = m_keyWindow.data();
-    qCDebug(lcX11) << "key from the layer surface:" << key.pressed << Qt::hex << key.key
-                   << key.modifiers << key.nativeScanCode;
     if (!window)
         return;
     // The window passes it on to its focus widget, as it does the X server's keys.

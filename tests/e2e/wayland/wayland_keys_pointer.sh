@@ -98,6 +98,35 @@ wl_expect_pixel 440 400 "$RED" 24
 wl_pixel_is 440 580 "$BLUE" || e2e_fail "with Shift held the stroke followed the pointer"
 wl_key tap AE04 # "4 清空"
 wl_expect_pixel 440 400 "$BLUE"
+# A held key repeats as the compositor says (sway: after 0.6 s, 25 a second): "3" held
+# takes back three strokes, one press only one.
+for y in 700 750 800; do x_drag 200 $y 700 $y 8; done
+wl_expect_pixel 450 800 "$RED" 24
+wl_key tap AE03
+wl_expect_pixel 450 800 "$BLUE"
+wl_pixel_is 450 750 "$RED" 24 || e2e_fail "one press of 3 took back more than one stroke"
+wl_key down AE03
+sleep 1.2
+wl_key up AE03
+wl_expect_pixel 450 700 "$BLUE"
+wl_pixel_is 450 750 "$BLUE" || e2e_fail "holding 3 did not repeat"
+# A typed label: T, a click, then letters; Enter ends it. Ink-red text where it was put.
+red_in() { # X Y W H: how many ink-red pixels grim shows there
+    wl_grim "$E2E_TMP/label.png" &&
+        convert "$E2E_TMP/label.png" -crop "$3x$4+$1+$2" +repage -fuzz 12% -fill black \
+            +opaque "$RED" -fill white -opaque "$RED" -format '%[fx:round(mean*w*h)]' info:
+}
+[[ $(red_in 300 480 300 80) == 0 ]] || e2e_fail "ink-red pixels before the label"
+wl_key tap AD05 # T
+wl_run xdotool mousemove 320 500 click 1
+sleep 0.3
+caret=$(red_in 300 480 300 80)
+for k in AC01 AB05 AC01 AB05; do wl_key tap "$k"; done
+wl_key tap RTRN
+label_drawn() { (($(red_in 300 480 300 80) > caret + 30)); }
+e2e_wait_until 10 label_drawn ||
+    e2e_fail "the typed label does not show ($(red_in 300 480 300 80) red pixels, $caret with the caret alone)"
+wl_key tap AE04
 # The desktop's binding still runs while Quillo holds the keyboard: it ends the annotation.
 wl_key down LFSH
 wl_key down LWIN
