@@ -49,6 +49,11 @@ public:
     bool pointerMode() const { return pointerMode_; }
     void setPointerMode(bool on);
 
+    // The screen whose bottom-right corner the toolbar keeps to, in canvas coordinates;
+    // the whole canvas until set. Screens of different sizes can leave the canvas's own
+    // corner off every screen.
+    void setToolbarScreen(const QRect& screen);
+
     // Widths and durations as the canvas paints them. The settings keep any number they
     // read (1e308, -1e308, 1e-300); what is drawn stays within what a screen can show, so
     // no path, rectangle or timer overflows.
@@ -124,6 +129,9 @@ private:
     void mouseDown(QPointF p, double pressure, Qt::KeyboardModifiers modifiers = {});
     void mouseDragged(QPointF p);
     void mouseUp(QPointF p);
+    // Mouse drag motion handed over by the platform instead of as mouse events.
+    void followDragMotion(bool on);
+    void dragMotionFollowed(QPointF inWindow);
     bool keyDown(QKeyEvent* event);
     void erase(QPointF p);
     void makeBrushThinner();
@@ -230,6 +238,7 @@ private:
     std::optional<QString> flashedToolbarLabel;
     std::function<void()> pendingToolbarAction;
     std::optional<QRect> trackingArea; // where hover is followed: the bounds
+    std::optional<QRect> toolbarScreen_;
     std::optional<QPointF> snapshotStart;
     std::optional<QRectF> snapshotRect;
     bool inkVisible_ = true;
@@ -263,7 +272,8 @@ private:
     std::unique_ptr<platform::Timer> m_scrollTrackingTimer;
     QPointF m_lastLaserSample; // the last point the laser drag handling was given
     bool m_mouseDown = false;
-    bool m_tabHeld = false; // Tab held down: a pen drag draws an ellipse
+    std::optional<QPointF> m_lastFollowedSample; // the last drag sample that came followed
+    bool m_tabHeld = false;                      // Tab held down: a pen drag draws an ellipse
     Board m_board = Board::none;
     bool m_textArmed = false;
     std::optional<LabelEdit> m_label;

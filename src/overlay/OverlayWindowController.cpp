@@ -54,6 +54,7 @@ OverlayWindowController::OverlayWindowController(const AppConfig& config)
     m_window = takeWindow(frame);
     m_canvas = new CanvasView(QRectF(0, 0, frame.width(), frame.height()), config, m_window);
     m_canvas->setGeometry(0, 0, frame.width(), frame.height());
+    m_canvas->setToolbarScreen(cornerScreen().translated(-frame.topLeft()));
 
     const QPointer<OverlayWindowController> self(this);
     m_canvas->onDismiss = [self] {
@@ -138,6 +139,7 @@ void OverlayWindowController::show()
     }
     window->setGeometry(frame);
     canvas->setGeometry(0, 0, frame.width(), frame.height());
+    canvas->setToolbarScreen(cornerScreen().translated(-frame.topLeft()));
 
     window->winId();
     QWindow* handle = windowHandle();
@@ -180,7 +182,7 @@ void OverlayWindowController::showPointerToolbar()
 {
     if (!m_pointerToolbar)
         m_pointerToolbar = std::make_unique<PointerToolbarController>(m_canvas);
-    m_pointerToolbar->showIn(virtualFrame());
+    m_pointerToolbar->showIn(cornerScreen());
 }
 
 void OverlayWindowController::pointerModeChanged(bool on)

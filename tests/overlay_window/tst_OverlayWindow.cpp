@@ -48,6 +48,8 @@ private Q_SLOTS:
 
     void virtualFrameIsTheUnionOfScreens_data();
     void virtualFrameIsTheUnionOfScreens();
+    void toolbarsKeepToTheCornerScreen_data();
+    void toolbarsKeepToTheCornerScreen();
     void windowCoversAllScreensAboveEverything();
     void showRemembersTheActiveWindowAndTakesTheKeyboard();
     void dismissHidesAndReportsTheClose();
@@ -104,6 +106,33 @@ void TestOverlayWindow::virtualFrameIsTheUnionOfScreens()
     QFETCH(QList<QRect>, screens);
     QFETCH(QRect, frame);
     QCOMPARE(virtualFrameOf(screens), frame);
+}
+
+void TestOverlayWindow::toolbarsKeepToTheCornerScreen_data()
+{
+    QTest::addColumn<QList<QRect>>("screens");
+    QTest::addColumn<QRect>("corner");
+    QTest::newRow("none") << QList<QRect>{} << QRect();
+    QTest::newRow("one") << QList<QRect>{{0, 0, 1920, 1080}} << QRect(0, 0, 1920, 1080);
+    QTest::newRow("side by side, same height: the right one")
+        << QList<QRect>{{0, 0, 1920, 1080}, {1920, 0, 1920, 1080}} << QRect(1920, 0, 1920, 1080);
+    QTest::newRow("the right one shorter (scale 2 beside scale 1): corner on neither")
+        << QList<QRect>{{0, 0, 960, 540}, {960, 0, 1024, 400}} << QRect(960, 0, 1024, 400);
+    QTest::newRow("a small one beside a big one: the big one's corner is nearer")
+        << QList<QRect>{{0, 0, 1920, 1080}, {1920, 0, 400, 300}} << QRect(0, 0, 1920, 1080);
+    QTest::newRow("below, narrower")
+        << QList<QRect>{{0, 0, 1920, 1080}, {0, 1080, 1280, 720}} << QRect(0, 1080, 1280, 720);
+    QTest::newRow("left of the main screen, taller")
+        << QList<QRect>{{0, 0, 1440, 900}, {-1920, 0, 1920, 1200}} << QRect(0, 0, 1440, 900);
+    QTest::newRow("equally near: the first")
+        << QList<QRect>{{0, 0, 2000, 1000}, {0, 1000, 1000, 1000}} << QRect(0, 0, 2000, 1000);
+}
+
+void TestOverlayWindow::toolbarsKeepToTheCornerScreen()
+{
+    QFETCH(QList<QRect>, screens);
+    QFETCH(QRect, corner);
+    QCOMPARE(cornerScreenOf(screens), corner);
 }
 
 void TestOverlayWindow::windowCoversAllScreensAboveEverything()
@@ -209,7 +238,7 @@ void TestOverlayWindow::pointerModeHandsTheMouseToThePreviousWindowAndBack()
     QVERIFY(controller.pointerToolbar());
     QWidget* panel = controller.pointerToolbar()->panel();
     QVERIFY(panel->isVisible());
-    QCOMPARE(panel->geometry(), PointerToolbarController::frameIn(virtualFrame(), panel->size()));
+    QCOMPARE(panel->geometry(), PointerToolbarController::frameIn(cornerScreen(), panel->size()));
     QVERIFY(panel->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
     QVERIFY(panel->windowFlags().testFlag(Qt::X11BypassWindowManagerHint));
     QVERIFY(panel->testAttribute(Qt::WA_ShowWithoutActivating));
