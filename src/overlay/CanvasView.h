@@ -129,6 +129,9 @@ private:
     void mouseDown(QPointF p, double pressure, Qt::KeyboardModifiers modifiers = {});
     void mouseDragged(QPointF p);
     void mouseUp(QPointF p);
+    // Mouse drag motion handed over by the platform instead of as mouse events.
+    void followDragMotion(bool on);
+    void dragMotionFollowed(QPointF inWindow);
     bool keyDown(QKeyEvent* event);
     void erase(QPointF p);
     void makeBrushThinner();
@@ -269,7 +272,8 @@ private:
     std::unique_ptr<platform::Timer> m_scrollTrackingTimer;
     QPointF m_lastLaserSample; // the last point the laser drag handling was given
     bool m_mouseDown = false;
-    bool m_tabHeld = false; // Tab held down: a pen drag draws an ellipse
+    std::optional<QPointF> m_lastFollowedSample; // the last drag sample that came followed
+    bool m_tabHeld = false;                      // Tab held down: a pen drag draws an ellipse
     Board m_board = Board::none;
     bool m_textArmed = false;
     std::optional<LabelEdit> m_label;

@@ -83,6 +83,17 @@ public:
     // Global coordinates, top-left origin; nullopt when the pointer cannot be read.
     virtual std::optional<QPoint> position() = 0;
     virtual bool primaryButtonHeld() = 0;
+
+    // Motion of a mouse drag with the primary button over `window`, handed straight to
+    // `onMotion` (window coordinates in points) instead of arriving as mouse events, until
+    // it is called with no window. A fast mouse sends a thousand samples a second, and the
+    // toolkit's path for each costs more than drawing it. Presses, releases and tablets
+    // keep coming as events; where the platform has nothing faster, so does the motion.
+    virtual void followDrag(QWindow* window, std::function<void(QPointF)> onMotion)
+    {
+        (void)window;
+        (void)onMotion;
+    }
 };
 
 // A region snapshot's picture, or why there is none.

@@ -64,9 +64,16 @@ public:
         ++queries;
         return primaryHeld;
     }
+    void followDrag(QWindow* window, std::function<void(QPointF)> onMotion) override
+    {
+        followed = window;
+        onFollowedMotion = window ? std::move(onMotion) : nullptr;
+    }
     std::optional<QPoint> pos;
     bool primaryHeld = false;
     int queries = 0;
+    QWindow* followed = nullptr; // the window whose drag motion is being followed
+    std::function<void(QPointF)> onFollowedMotion;
 };
 
 class FakeScreenCapture final : public ScreenCapture {
