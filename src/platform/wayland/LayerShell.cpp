@@ -209,6 +209,23 @@ struct LayerShell::Connection {
         return true;
     }
 
+    // The picture's surface over one output: all of it, panels included, as the X11
+    // overlay covers it.
+    void addPicture(Output& o)
+    {
+        Surface& s = pictures.emplace_back();
+        if (!makeSurface(s, &o, "quillo-ink")) {
+            pictures.pop_back();
+            return;
+        }
+        zwlr_layer_surface_v1_set_anchor(
+            s.layer, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
+                         ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
+        zwlr_layer_surface_v1_set_size(s.layer, 0, 0);
+        zwlr_layer_surface_v1_set_exclusive_zone(s.layer, -1);
+        wl_surface_commit(s.surface);
+    }
+
     Surface* surfaceFor(zwlr_layer_surface_v1* layer)
     {
         if (keySurface && keySurface->layer == layer)
@@ -285,6 +302,9 @@ struct LayerShell::Connection {
             wl_output_add_listener(o.output, &listener, &o);
             if (self->xdgOutputs)
                 self->watchLogical(o);
+            // An output plugged in while the picture is shown gets its part too.
+            if (self->painter && !self->pictures.empty())
+                self->addPicture(o);
         }
     }
 
@@ -598,20 +618,8 @@ bool LayerShell::showPicture(PicturePainter paint)
         repaintPicture();
         return true;
     }
-    for (Output& o : d->outputs) {
-        Surface& s = d->pictures.emplace_back();
-        if (!d->makeSurface(s, &o, "quillo-ink")) {
-            d->pictures.pop_back();
-            continue;
-        }
-        zwlr_layer_surface_v1_set_anchor(
-            s.layer, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
-                         ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
-        zwlr_layer_surface_v1_set_size(s.layer, 0, 0);
-        // Over panels too: the whole output, as the X11 overlay covers it.
-        zwlr_layer_surface_v1_set_exclusive_zone(s.layer, -1);
-        wl_surface_commit(s.surface);
-    }
+    for (Output& o : d->outputs)
+        d->addPicture(o);
     flush();
     return !d->pictures.empty();
 }

@@ -20,7 +20,7 @@ cp "$QUILLO_BIN" "$WHEELLOG" "$WLPOINTER" "$WLKEYBOARD" "$BIN_DIR/"
 [[ $(id -u) -ne 0 ]] || chown -R "$WL_USER" "$BIN_DIR"
 QUILLO="$BIN_DIR/quillo"
 
-BLUE="#3366CC" RED="#FF3B30"
+BLUE="#3366CC" GREEN="#33CC66" RED="#FF3B30"
 wl_start_pointer "$BIN_DIR/wlpointer"
 wl_start_keyboard "$BIN_DIR/wlkeyboard"
 APP_LOG="$E2E_TMP/wayland-app.log"
@@ -81,6 +81,20 @@ x_drag 200 300 700 300
 wl_expect_pixel 450 300 "$RED" 24
 wl_key tap AE03 # "3 撤销"
 wl_expect_pixel 450 300 "$BLUE"
+# A window that opens during the annotation takes the compositor's focus (sway focuses new
+# windows): the keys stay Quillo's. It opens over the first client, in green.
+x_drag 200 300 700 300
+NEW_LOG="$E2E_TMP/wayland-new.log"
+wl_spawn wayland-new env QT_QPA_PLATFORM=wayland "$BIN_DIR/wheellog" wl-new 33CC66
+NEW_PID=$E2E_LAST_PID
+e2e_wait_until 30 grep -q '^ready wayland' "$NEW_LOG" || e2e_fail "the new Wayland client did not show"
+wl_expect_pixel 400 500 "$GREEN"
+wl_expect_pixel 450 300 "$RED" 24
+wl_key tap AE03
+wl_expect_pixel 450 300 "$GREEN"
+grep -q '^key' "$NEW_LOG" && e2e_fail "a key reached the window that opened during the annotation"
+kill "$NEW_PID"
+wl_expect_pixel 400 500 "$BLUE"
 x_drag 200 300 700 300
 wl_expect_pixel 450 300 "$RED" 24
 wl_key down LCTL
