@@ -74,6 +74,7 @@ void X11DragFollower::follow(QWindow* window, std::function<void(QPointF)> onMot
     else
         m_together.end();
     m_window = window;
+    m_paused = false;
     m_windowId = window ? static_cast<uint32_t>(window->winId()) : 0;
     m_scale = window ? window->devicePixelRatio() : 1;
     m_onMotion = window ? std::move(onMotion) : nullptr;
@@ -132,7 +133,15 @@ bool X11DragFollower::nativeEventFilter(const QByteArray& eventType, void* messa
     if ((event->response_type & 0x7f) != XCB_GE_GENERIC)
         return false;
     auto* ge = reinterpret_cast<xcb_ge_generic_event_t*>(event);
-    if (ge->extension != m_opcode || ge->event_type != XCB_INPUT_MOTION)
+    if (ge->extension != m_opcode)
+        return false;
+    if (ge->event_type == XCB_INPUT_BUTTON_PRESS || ge->event_type == XCB_INPUT_BUTTON_RELEASE) {
+        // Qt queues a press or release before it reaches the canvas: motion after it goes
+        // the same way until the canvas has had it and says whether to go on.
+        m_paused = true;
+        return false;
+    }
+    if (m_paused || ge->event_type != XCB_INPUT_MOTION)
         return false;
     auto* motion = reinterpret_cast<xcb_input_motion_event_t*>(event);
     if (motion->event != m_windowId)

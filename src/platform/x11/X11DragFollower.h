@@ -54,6 +54,7 @@ private:
     QPointer<QWindow> m_window;
     uint32_t m_windowId = 0;
     double m_scale = 1; // device pixels a point, as the drag began
+    bool m_paused = false; // a press or release is on its way through Qt
     std::function<void(QPointF)> m_onMotion;
     uint8_t m_opcode = 0;
     bool m_installed = false;
