@@ -12,7 +12,7 @@ source "$QUILLO_E2E_LIB/wayland.sh"
 wl_private_tmp "$@"
 PATTERNWIN=$1
 e2e_init
-e2e_need xdotool xclip convert identify compare
+e2e_need xdotool convert identify compare
 
 WL_HEADLESS_OUTPUTS=2
 WL_SWAY_CONF_EXTRA='output HEADLESS-1 scale 2
