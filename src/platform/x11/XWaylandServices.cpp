@@ -8,6 +8,7 @@
 #include "platform/wayland/PortalScreenshot.h"
 #include "platform/wayland/SnapshotCrop.h"
 #include "platform/wayland/VirtualPointer.h"
+#include "platform/wayland/WaylandOutputs.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -82,10 +83,16 @@ void XWaylandScreenCapture::captureSnapshot(const QRect& globalRect,
         done({m_x11.capture(globalRect), {}});
         return;
     }
-    // The frame is taken now, as the selection was made against it.
+    // The frame is taken now, as the selection was made against it; so is the scale of
+    // the output it lies on, which the portal's picture of all outputs may exceed.
     const QRect frame = screensFrame();
-    m_portal->take([done = std::move(done), frame,
-                    globalRect](wayland::PortalScreenshot::Result result) {
+    QList<QRect> screens;
+    for (QScreen* screen : QGuiApplication::screens())
+        screens.append(screen->geometry());
+    const std::optional<double> outputScale =
+        wayland::outputScaleOf(screens, wayland::queryWaylandOutputs(), globalRect);
+    m_portal->take([done = std::move(done), frame, globalRect,
+                    outputScale](wayland::PortalScreenshot::Result result) {
         if (!result.image) {
             done({std::nullopt, result.problem});
             return;
@@ -95,6 +102,8 @@ void XWaylandScreenCapture::captureSnapshot(const QRect& globalRect,
             done({std::nullopt, QStringLiteral("截图没有保存：截图门户给出的图片不含所选区域。")});
             return;
         }
+        if (outputScale)
+            part = wayland::atOutputScale(part, globalRect.size(), *outputScale);
         done({std::move(part), {}});
     });
 }

@@ -21,7 +21,8 @@ protected:
             for (int y = 0; y < height(); ++y) {
                 auto* line = reinterpret_cast<QRgb*>(m_pattern.scanLine(y));
                 for (int x = 0; x < width(); ++x)
-                    line[x] = qRgb((x % 64) * 4, (y % 64) * 4, ((x / 64) * 16 + (y / 64) * 48) % 256);
+                    line[x] =
+                        qRgb((x % 64) * 4, (y % 64) * 4, ((x / 64) * 16 + (y / 64) * 48) % 256);
             }
         }
         // Each point a block of device pixels: no smoothing between them.

@@ -3,16 +3,16 @@
 # (1024x400), so that the corner of the rectangle spanning both lies on neither. XWayland
 # (sway 1.7) sees the outputs in points; grim and the Screenshot portal see pixels. Checks
 # that ink drawn at X coordinates lands at the matching pixels of each output, that the
-# toolbar is on an output, that region snapshots through the portal hold the pixels of the
-# Wayland windows below at the portal's scale, and that the portal's own picture file is
-# not left behind.
+# toolbars are whole on an output, that region snapshots through the portal hold the
+# pixels of the Wayland windows below in the output's own scale, and that the portal's own
+# picture file is not left behind.
 #   wayland_hidpi.sh PATTERNWIN
 source "$QUILLO_E2E_LIB/common.sh"
 source "$QUILLO_E2E_LIB/wayland.sh"
 wl_private_tmp "$@"
 PATTERNWIN=$1
 e2e_init
-e2e_need xdotool xclip convert identify compare
+e2e_need xdotool convert identify compare
 
 WL_HEADLESS_OUTPUTS=2
 WL_SWAY_CONF_EXTRA='output HEADLESS-1 scale 2
@@ -155,13 +155,16 @@ stroke 2 1 20 520 300 520 40 600 1040
 stroke 3 2 1100 150 1400 150 140 440 150
 stroke 4 2 1700 380 1970 380 740 1010 380
 
-# 3. Region snapshots through the portal: the pixels of the windows below at the portal
-# picture's scale (2, sway's largest), without the ink; the portal's own file gone.
+# 3. Region snapshots through the portal: the pixels of the windows below, without the
+# ink, in the pixels of the output the region lies on (the portal's picture has every
+# output at the largest scale, 2), and the portal's own file gone.
 shots_before=0
-# snapshot NAME X Y W H: selects the region (X coordinates) and checks the saved picture
-# against grim's picture of the same region from before the overlay.
+# snapshot NAME X Y W H SCALE: selects the region (X coordinates) and checks the saved
+# picture, W*SCALE x H*SCALE, against grim's picture of both outputs from before the
+# overlay (scale 2), brought down to SCALE by averaging.
 snapshot() {
-    local name=$1 x=$2 y=$3 w=$4 h=$5 shot differing
+    local name=$1 x=$2 y=$3 w=$4 h=$5 scale=$6 shot differing pw ph
+    pw=$((w * scale)) ph=$((h * scale))
     quillo_do --snapshot
     x_drag "$x" "$y" $((x + w)) $((y + h)) 8
     saved_more() { (($(compgen -G "$WL_HOME/Pictures/Quillo/*.png" | wc -l) > shots_before)); }
@@ -169,27 +172,36 @@ snapshot() {
     shots_before=$((shots_before + 1))
     shot=$(ls -t "$WL_HOME"/Pictures/Quillo/*.png | head -1)
     e2e_wait_until 20 overlay_viewable || e2e_fail "the overlay did not come back after the snapshot"
-    [[ $(e2e_image_size "$shot") == "$((w * 2)) $((h * 2))" ]] ||
-        e2e_fail "the $name snapshot is $(e2e_image_size "$shot"), not $((w * 2)) $((h * 2))"
-    convert "$E2E_TMP/before.png" -crop "$((w * 2))x$((h * 2))+$((x * 2))+$((y * 2))" +repage "$E2E_TMP/ref-$name.png"
+    [[ $(e2e_image_size "$shot") == "$pw $ph" ]] ||
+        e2e_fail "the $name snapshot is $(e2e_image_size "$shot"), not $pw $ph"
+    convert "$E2E_TMP/before.png" -crop "$((w * 2))x$((h * 2))+$((x * 2))+$((y * 2))" +repage \
+        -filter Box -resize "${pw}x$ph!" "$E2E_TMP/ref-$name.png"
     cp "$shot" "$E2E_TMP/snap-$name.png"
     # Only the compositor's cursor (drawn into the headless output's picture) may differ:
-    # a crop one point off differs almost everywhere, a stroke across it in 2400 pixels.
+    # a crop one point off differs almost everywhere, a stroke across it in 2% of it.
     differing=$(compare -metric AE -fuzz 1% "$E2E_TMP/snap-$name.png" "$E2E_TMP/ref-$name.png" null: 2>&1 || true)
     e2e_log "$name snapshot: $(e2e_image_size "$shot"), $differing pixels differ from grim's"
-    ((${differing%%.*} < w * h * 4 / 100)) ||
-        e2e_fail "the $name snapshot does not show the region below: $differing of $((w * h * 4)) pixels differ"
+    ((${differing%%.*} < pw * ph / 100)) ||
+        e2e_fail "the $name snapshot does not show the region below: $differing of $((pw * ph)) pixels differ"
     [[ ! -e /tmp/out.png ]] || e2e_fail "the portal's picture /tmp/out.png was left behind"
 }
-snapshot left 100 80 300 200
-snapshot right 1000 50 300 200
-snapshot across 800 100 400 200
+# On HEADLESS-1 (scale 2), on HEADLESS-2 (scale 1: its own pixels, not the portal's
+# doubled ones) and across both (the portal's scale).
+snapshot left 100 80 300 200 2
+snapshot right 1000 50 300 200 1
+snapshot across 800 100 400 200 2
+# The scale-1 picture is HEADLESS-2's own pixels, but where grim's doubling blurred the
+# pattern's edges (one pixel each side of every 64-point cell).
+convert "$E2E_TMP/before-2.png" -crop 300x200+40+50 +repage "$E2E_TMP/native-right.png"
+differing=$(compare -metric AE -fuzz 1% "$E2E_TMP/snap-right.png" "$E2E_TMP/native-right.png" null: 2>&1 || true)
+e2e_log "right snapshot against HEADLESS-2's own pixels: $differing of 60000 differ"
+((${differing%%.*} < 60000 / 10)) || e2e_fail "the right snapshot is not HEADLESS-2's picture: $differing pixels differ"
 [[ -f "$WL_HOME/Pictures/mine.png" ]] || e2e_fail "the user's own picture went"
 # Nothing else written anywhere the portal or Quillo might put a picture.
 left_behind=$(find "$WL_HOME" /tmp -name '*.png' -newer "$WL_HOME/Pictures/mine.png" \
     ! -path "$E2E_TMP/*" ! -path "$WL_HOME/Pictures/Quillo/*" ! -path "$WL_DIR/grim-shot.png" 2>/dev/null || true)
 [[ -z $left_behind ]] || e2e_fail "pictures left behind: $left_behind"
-e2e_log "snapshots through the portal at scale 2: ok"
+e2e_log "snapshots through the portal, each at its output's scale: ok"
 
 # 4. Pointer mode: its floating toolbar keeps to the same corner.
 quillo_do --clear
