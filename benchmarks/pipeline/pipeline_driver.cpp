@@ -360,9 +360,14 @@ int show(int argc, char** argv)
     double mapped = -1, cursor = -1, pixels = -1;
     std::vector<xcb_window_t> mappedWindows;
     while (now() - t0 < 5 && (mapped < 0 || cursor < 0 || pixels < 0)) {
-        while (xcb_generic_event_t* e = xcb_poll_for_event(conn)) {
+        // Every event is timed as it is read, before the round trips below: the cursor's
+        // change comes in the same reply as the map, and a window-name lookup waits behind
+        // whatever long request the server is busy with (a 4K window's first upload).
+        std::vector<std::pair<xcb_generic_event_t*, double>> batch;
+        while (xcb_generic_event_t* e = xcb_poll_for_event(conn))
+            batch.emplace_back(e, now() - t0);
+        for (auto [e, t] : batch) {
             const uint8_t type = e->response_type & 0x7f;
-            const double t = now() - t0;
             if (std::getenv("PIPELINE_DRIVER_TRACE"))
                 std::fprintf(stderr, "%.3f ms: event %d\n", t * 1e3, type);
             if (type == XCB_MAP_NOTIFY && mapped < 0) {
@@ -374,7 +379,10 @@ int show(int argc, char** argv)
             }
             std::free(e);
         }
-        if (pixels < 0 && grab(wx, wy, ww, wh) != before)
+        // The screen is read (a round trip of its own) once the window and its cursor are
+        // there, or a quarter of a second has gone by: what it shows comes after them.
+        const bool looking = (mapped >= 0 && cursor >= 0) || now() - t0 > 0.25;
+        if (looking && pixels < 0 && grab(wx, wy, ww, wh) != before)
             pixels = now() - t0;
         sleepUntil(now() + 0.0005);
     }

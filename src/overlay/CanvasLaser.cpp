@@ -46,6 +46,29 @@ QRegion CanvasView::laserStrokeArea() const
     return area;
 }
 
+void CanvasView::paintLaserStroke(QPainter& painter, const InkStroke& stroke, double alpha,
+                                  const QRect& area, const QList<QRectF>& within)
+{
+    // At full strength a trail is painted only where something else changed; fading, it is
+    // painted whole on every frame, at a new opacity over the same coverage.
+    if (!laserFadeStartAt || stroke.points.size() < 2 || !LaserTrailMasks::canPaintWith(painter)) {
+        stroke.draw(painter, 0, alpha, within);
+        return;
+    }
+    auto masks = std::find_if(m_laserMasks.begin(), m_laserMasks.end(),
+                              [&stroke](const LaserTrailMasks& m) { return m.isFor(stroke); });
+    if (masks == m_laserMasks.end()) {
+        // Those of strokes that went (undone, erased) go too.
+        std::erase_if(m_laserMasks, [this](const LaserTrailMasks& m) {
+            return std::none_of(strokes.begin() + firstPossibleLaserStroke(), strokes.end(),
+                                [&m](const InkStroke& s) { return m.isFor(s); });
+        });
+        m_laserMasks.emplace_back(stroke, size());
+        masks = m_laserMasks.end() - 1;
+    }
+    masks->paint(painter, alpha, area);
+}
+
 void CanvasView::requestRepaint(const QRegion& area)
 {
     for (const QRect& r : area)

@@ -82,6 +82,12 @@ double toolbarButtonWidth(const QString& label)
     return std::max(std::ceil(textWidth + 24), 48.0);
 }
 
+void CanvasView::setToolbarScreen(const QRect& screen)
+{
+    toolbarScreen_ = screen;
+    update();
+}
+
 void CanvasView::rebuildToolbarItems()
 {
     const QStringList& labels = canvasToolbarLabels();
@@ -91,8 +97,11 @@ void CanvasView::rebuildToolbarItems()
         widths.append(toolbarLabelWidth(label));
     // One row 24 points above the bottom edge and 24 from the right; on a screen too
     // narrow for it, more rows with the same margins, so that every button stays usable.
-    const QList<QRectF> rects = layOutToolbarRows(widths, gap, buttonHeight, width() - 2 * margin,
-                                                  width() - margin, height() - margin);
+    const QRect area = toolbarScreen_ ? *toolbarScreen_ & rect() : rect();
+    const QRect screen = area.isEmpty() ? rect() : area;
+    const QList<QRectF> rects = layOutToolbarRows(
+        widths, gap, buttonHeight, screen.width() - 2 * margin,
+        screen.x() + screen.width() - margin, screen.y() + screen.height() - margin);
     QList<ToolbarItem> items;
     items.reserve(labels.size());
     for (int i = 0; i < labels.size(); ++i)

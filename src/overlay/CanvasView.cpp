@@ -53,6 +53,8 @@ CanvasView::CanvasView(const QRectF& frame, const AppConfig& config_, QWidget* p
 CanvasView::~CanvasView()
 {
     stopScrollTracking(); // a scrolling drag cut short by the overlay going away
+    if (m_mouseDown)
+        followDragMotion(false);
 }
 
 double CanvasView::paintedWidth(double width)
@@ -509,11 +511,42 @@ void CanvasView::mousePressEvent(QMouseEvent* event)
     }
     m_mouseDown = true;
     mouseDown(event->position(), 1.0, event->modifiers());
+    if (m_mouseDown)
+        followDragMotion(true);
+}
+
+void CanvasView::followDragMotion(bool on)
+{
+    m_lastFollowedSample.reset();
+    QWidget* w = hostWindow();
+    QWindow* handle = w ? w->windowHandle() : nullptr;
+    if (!handle)
+        return;
+    QPointer<CanvasView> self(this);
+    platform::current().pointerQuery().followDrag(on ? handle : nullptr, [self](QPointF inWindow) {
+        if (CanvasView* canvas = self.data())
+            canvas->dragMotionFollowed(inWindow);
+    });
+}
+
+void CanvasView::dragMotionFollowed(QPointF inWindow)
+{
+    if (!m_mouseDown)
+        return;
+    QWidget* w = hostWindow();
+    const QPointF p = w ? mapFrom(w, inWindow) : inWindow;
+    m_lastFollowedSample = p;
+    mouseDragged(p);
 }
 
 void CanvasView::mouseMoveEvent(QMouseEvent* event)
 {
     if (m_mouseDown && (event->buttons() & Qt::LeftButton)) {
+        // Qt moves the pointer to where a release happens, and a followed drag's last
+        // sample is already there.
+        if (m_lastFollowedSample && *m_lastFollowedSample == event->position())
+            return;
+        m_lastFollowedSample.reset();
         mouseDragged(event->position());
     } else if (!m_mouseDown && trackingArea &&
                trackingArea->contains(event->position().toPoint())) {
@@ -528,6 +561,7 @@ void CanvasView::mouseReleaseEvent(QMouseEvent* event)
         return;
     }
     m_mouseDown = false;
+    followDragMotion(false);
     mouseUp(event->position());
 }
 
@@ -571,6 +605,7 @@ void CanvasView::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     updateTrackingAreas();
     m_inkLayer.invalidate();
+    m_laserMasks.clear();
     requestFullRepaint();
 }
 
@@ -641,11 +676,12 @@ void CanvasView::presentFrame(bool newFrame)
         return;
     if (newFrame)
         m_lastFrameAt = platform::current().clock().now();
-    const QRegion frame = compacted(m_frameRegion);
+    // What joins a frame not painted yet is compacted with it: the window system would
+    // otherwise upload, and report, each part on its own.
+    m_pendingRepaint += compacted(m_frameRegion);
+    m_presented = compacted(m_presented + m_frameRegion);
     m_frameRegion = QRegion();
-    m_presented += frame;
-    m_pendingRepaint += frame;
-    update(frame);
+    update(m_presented);
 }
 
 void CanvasView::requestFullRepaint()
@@ -693,10 +729,12 @@ void CanvasView::paintRegion(QPainter& painter, const QRegion& region)
             if (!stroke.paintBounds().intersects(area))
                 continue;
             if (stroke.isLaser())
-                stroke.draw(painter, now, L * stroke.pen.alpha, within);
+                paintLaserStroke(painter, stroke, L * stroke.pen.alpha, area, within);
             else
                 stroke.draw(painter, now, {}, within);
         }
+        if (!anyLaser)
+            m_laserMasks.clear();
         // The shared opacity moved since the trail was last painted whole: bring the rest
         // of it along.
         if (anyLaser && L != m_paintedLaserAlpha) {

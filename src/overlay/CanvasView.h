@@ -3,6 +3,7 @@
 #include "CanvasInkLayer.h"
 #include "CanvasTool.h"
 #include "InkStroke.h"
+#include "LaserTrailMasks.h"
 #include "Pen.h"
 #include "TextLabelLayout.h"
 #include "ToolbarItem.h"
@@ -19,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QKeyEvent;
 class QWindow;
@@ -46,6 +48,11 @@ public:
 
     bool pointerMode() const { return pointerMode_; }
     void setPointerMode(bool on);
+
+    // The screen whose bottom-right corner the toolbar keeps to, in canvas coordinates;
+    // the whole canvas until set. Screens of different sizes can leave the canvas's own
+    // corner off every screen.
+    void setToolbarScreen(const QRect& screen);
 
     // Widths and durations as the canvas paints them. The settings keep any number they
     // read (1e308, -1e308, 1e-300); what is drawn stays within what a screen can show, so
@@ -122,6 +129,9 @@ private:
     void mouseDown(QPointF p, double pressure, Qt::KeyboardModifiers modifiers = {});
     void mouseDragged(QPointF p);
     void mouseUp(QPointF p);
+    // Mouse drag motion handed over by the platform instead of as mouse events.
+    void followDragMotion(bool on);
+    void dragMotionFollowed(QPointF inWindow);
     bool keyDown(QKeyEvent* event);
     void erase(QPointF p);
     void makeBrushThinner();
@@ -172,6 +182,9 @@ private:
     bool hasLaserStrokes() const;
     qsizetype firstPossibleLaserStroke() const;
     QRegion laserStrokeArea() const; // what the committed laser strokes paint
+    // A committed laser stroke at opacity `alpha`, where it meets `area`.
+    void paintLaserStroke(QPainter& painter, const InkStroke& stroke, double alpha,
+                          const QRect& area, const QList<QRectF>& within);
 
     // Typed labels (CanvasText.cpp).
     struct LabelEdit {
@@ -225,6 +238,7 @@ private:
     std::optional<QString> flashedToolbarLabel;
     std::function<void()> pendingToolbarAction;
     std::optional<QRect> trackingArea; // where hover is followed: the bounds
+    std::optional<QRect> toolbarScreen_;
     std::optional<QPointF> snapshotStart;
     std::optional<QRectF> snapshotRect;
     bool inkVisible_ = true;
@@ -250,6 +264,7 @@ private:
     std::optional<double> m_lastFrameAt;
     bool m_frameScheduled = false;
     double m_paintedLaserAlpha = 1;
+    std::vector<LaserTrailMasks> m_laserMasks; // of fading trails, made at their first fading frame
     QPointF m_wheelRemainder;         // eighths of a degree not yet posted as whole notches
     double m_dragScrollRemainder = 0; // points of a scrolling drag not yet posted as notches
     bool m_dragScrollPosted = false;  // the injector has posted for this drag: tell it the end
@@ -257,7 +272,8 @@ private:
     std::unique_ptr<platform::Timer> m_scrollTrackingTimer;
     QPointF m_lastLaserSample; // the last point the laser drag handling was given
     bool m_mouseDown = false;
-    bool m_tabHeld = false; // Tab held down: a pen drag draws an ellipse
+    std::optional<QPointF> m_lastFollowedSample; // the last drag sample that came followed
+    bool m_tabHeld = false;                      // Tab held down: a pen drag draws an ellipse
     Board m_board = Board::none;
     bool m_textArmed = false;
     std::optional<LabelEdit> m_label;

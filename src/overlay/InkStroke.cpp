@@ -160,10 +160,17 @@ void InkStroke::draw(QPainter& painter, double at_, std::optional<double> overri
     if (!laser) {
         strokePath(painter, path, w, at(pen.color, a));
     } else {
-        strokePath(painter, path, 2.1 * w, at(pen.color, 0.24 * a));
-        strokePath(painter, path, 1.18 * w, at(pen.color, 0.72 * a));
-        strokePath(painter, path, std::max(0.42 * w, 1.6), at(Qt::white, a));
+        for (const LaserLayer& layer : laserLayers(pen, a))
+            strokePath(painter, path, layer.width, layer.color);
     }
+}
+
+std::array<InkStroke::LaserLayer, 3> InkStroke::laserLayers(const Pen& pen, double a)
+{
+    const double w = pen.width;
+    return {LaserLayer{2.1 * w, at(pen.color, 0.24 * a)},
+            LaserLayer{1.18 * w, at(pen.color, 0.72 * a)},
+            LaserLayer{std::max(0.42 * w, 1.6), at(Qt::white, a)}};
 }
 
 double InkStroke::paintReach() const

@@ -3,11 +3,13 @@
 #include "InkShape.h"
 #include "Pen.h"
 
+#include <QColor>
 #include <QList>
 #include <QPainterPath>
 #include <QPointF>
 #include <QRectF>
 
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -47,6 +49,13 @@ struct InkStroke {
     // for a fraction of the work when the painter is clipped to it.
     void draw(QPainter& painter, double at, std::optional<double> overrideAlpha = {},
               const QList<QRectF>& within = {}) const;
+
+    // A laser line is three strokes of its path, bottom first: width and colour at opacity a.
+    struct LaserLayer {
+        double width;
+        QColor color;
+    };
+    static std::array<LaserLayer, 3> laserLayers(const Pen& pen, double a);
 
     // The smoothed line through the samples: midpoints joined by curves pulled toward
     // each interior sample. With `within` (and a reach), only the segments whose paint can

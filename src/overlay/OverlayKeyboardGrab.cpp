@@ -106,7 +106,8 @@ bool OverlayKeyboardGrab::eventFilter(QObject* watched, QEvent* event)
             release();
             break;
         case QEvent::WindowDeactivate:
-            if (m_wanted && window->isVisible()) {
+            if (m_wanted && window->isVisible() &&
+                !(m_held && platform::current().overlayStacking().keyboardHeldWithoutFocus())) {
                 // Not from inside the focus change, and a little later, so that a window
                 // manager that insists is not fought at the speed of the event loop.
                 const QPointer<OverlayKeyboardGrab> self(this);

@@ -48,6 +48,18 @@ QImage OverlayWindow::renderContentOnly()
     return image;
 }
 
+void OverlayWindow::renderContentOnly(QPainter& painter)
+{
+    if (!m_content)
+        return;
+    m_contentOnly = true;
+    painter.save();
+    painter.translate(m_content->pos());
+    m_content->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    painter.restore();
+    m_contentOnly = false;
+}
+
 bool OverlayWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != m_content || event->type() != QEvent::Paint || !m_frozenBackground ||

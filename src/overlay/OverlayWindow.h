@@ -7,6 +7,8 @@
 #include <functional>
 #include <optional>
 
+class QPainter;
+
 namespace quillo {
 
 // The borderless, translucent top-level window that lies over all screens and holds the
@@ -28,6 +30,8 @@ public:
     void setContent(QWidget* content);
     // What the content alone paints, without the background.
     QImage renderContentOnly();
+    // The same on `painter`, in window coordinates.
+    void renderContentOnly(QPainter& painter);
 
     // Told when the window is being closed (not when it is merely hidden).
     std::function<void()> onWillClose;

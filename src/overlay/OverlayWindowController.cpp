@@ -10,6 +10,7 @@
 
 #include <QEvent>
 #include <QImage>
+#include <QPainter>
 #include <QWindow>
 
 namespace quillo {
@@ -53,6 +54,7 @@ OverlayWindowController::OverlayWindowController(const AppConfig& config)
     m_window = takeWindow(frame);
     m_canvas = new CanvasView(QRectF(0, 0, frame.width(), frame.height()), config, m_window);
     m_canvas->setGeometry(0, 0, frame.width(), frame.height());
+    m_canvas->setToolbarScreen(cornerScreen().translated(-frame.topLeft()));
 
     const QPointer<OverlayWindowController> self(this);
     m_canvas->onDismiss = [self] {
@@ -74,6 +76,7 @@ OverlayWindowController::OverlayWindowController(const AppConfig& config)
 
 OverlayWindowController::~OverlayWindowController()
 {
+    endInkWithoutWindow();
     m_keyboardGrab.reset();
     m_pointerToolbar.reset();
     if (CanvasView* canvas = m_canvas.data()) {
@@ -136,6 +139,7 @@ void OverlayWindowController::show()
     }
     window->setGeometry(frame);
     canvas->setGeometry(0, 0, frame.width(), frame.height());
+    canvas->setToolbarScreen(cornerScreen().translated(-frame.topLeft()));
 
     window->winId();
     QWindow* handle = windowHandle();
@@ -157,6 +161,7 @@ void OverlayWindowController::show()
 
 void OverlayWindowController::dismiss()
 {
+    endInkWithoutWindow();
     m_pointerToolbar.reset();
     if (m_window) {
         showWholeWindow();
@@ -177,7 +182,7 @@ void OverlayWindowController::showPointerToolbar()
 {
     if (!m_pointerToolbar)
         m_pointerToolbar = std::make_unique<PointerToolbarController>(m_canvas);
-    m_pointerToolbar->showIn(virtualFrame());
+    m_pointerToolbar->showIn(cornerScreen());
 }
 
 void OverlayWindowController::pointerModeChanged(bool on)
@@ -190,7 +195,13 @@ void OverlayWindowController::pointerModeChanged(bool on)
         showPointerToolbar();
         if (m_previousApplication)
             platform.activeWindow().activate(*m_previousApplication);
-        if (!platform.compositor().isCompositing())
+        const QPointer<OverlayWindowController> self(this);
+        m_inkWithoutWindow = platform.overlayStacking().showInkWithoutWindow(
+            windowHandle(), [self](QPainter& painter) {
+                if (self)
+                    self->paintInkWithoutWindow(painter);
+            });
+        if (!m_inkWithoutWindow && !platform.compositor().isCompositing())
             updateVisibleRegion();
         // Activation may restack the other window; keep ours above it.
         if (m_window)
@@ -199,6 +210,7 @@ void OverlayWindowController::pointerModeChanged(bool on)
             m_pointerToolbar->panel()->raise();
         return;
     }
+    endInkWithoutWindow();
     m_pointerToolbar.reset();
     if (!m_window)
         return;
@@ -226,6 +238,34 @@ void OverlayWindowController::updateVisibleRegion()
     platform::current().overlayStacking().setVisibleRegion(windowHandle(), region);
 }
 
+void OverlayWindowController::paintInkWithoutWindow(QPainter& painter)
+{
+    if (!m_window || !m_canvas)
+        return;
+    // The canvas draws no toolbar in pointer mode: this is the ink alone.
+    m_renderingForRegion = true;
+    m_window->renderContentOnly(painter);
+    m_renderingForRegion = false;
+    // The floating toolbar is a window of its own below the compositor's layers: no ink
+    // over it, as with the window.
+    if (m_pointerToolbar && m_pointerToolbar->panel()) {
+        // Window coordinates of where the window stands on screen (it is away meanwhile).
+        QWidget* panel = m_pointerToolbar->panel();
+        const QRect there = panel->geometry().translated(-virtualFrame().topLeft());
+        painter.setCompositionMode(QPainter::CompositionMode_Clear);
+        painter.fillRect(there, Qt::transparent);
+    }
+}
+
+void OverlayWindowController::endInkWithoutWindow()
+{
+    if (!m_inkWithoutWindow)
+        return;
+    m_inkWithoutWindow = false;
+    m_regionUpdatePending = false;
+    platform::current().overlayStacking().endInkWithoutWindow();
+}
+
 void OverlayWindowController::showWholeWindow()
 {
     m_regionUpdatePending = false;
@@ -239,8 +279,9 @@ bool OverlayWindowController::eventFilter(QObject* watched, QEvent* event)
 {
     // While the window shows only the ink, follow every repaint of the canvas (undo, clear,
     // hide, a fading laser trail) once the repaint is done.
-    if (watched == m_canvas && event->type() == QEvent::Paint && m_visibleRegion &&
-        !m_renderingForRegion && !m_regionUpdatePending) {
+    if (watched == m_canvas && event->type() == QEvent::Paint &&
+        (m_visibleRegion || m_inkWithoutWindow) && !m_renderingForRegion &&
+        !m_regionUpdatePending) {
         m_regionUpdatePending = true;
         const QPointer<OverlayWindowController> self(this);
         platform::current().timers().singleShot(0, this, [self] {
@@ -248,7 +289,9 @@ bool OverlayWindowController::eventFilter(QObject* watched, QEvent* event)
             if (!controller || !controller->m_regionUpdatePending)
                 return;
             controller->m_regionUpdatePending = false;
-            if (controller->m_visibleRegion)
+            if (controller->m_inkWithoutWindow)
+                platform::current().overlayStacking().repaintInkWithoutWindow();
+            else if (controller->m_visibleRegion)
                 controller->updateVisibleRegion();
         });
     }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+class QPainter;
 class QWidget;
 
 namespace quillo {
@@ -59,6 +60,8 @@ private:
     void windowWillClose();
     void pointerModeChanged(bool on);
     void updateVisibleRegion();
+    void paintInkWithoutWindow(QPainter& painter);
+    void endInkWithoutWindow();
     void showWholeWindow();
     QWindow* windowHandle() const;
 
@@ -70,6 +73,8 @@ private:
     std::optional<QRegion> m_visibleRegion;
     bool m_regionUpdatePending = false;
     bool m_renderingForRegion = false;
+    // Pointer mode shows the ink without the window (the platform's layer surfaces).
+    bool m_inkWithoutWindow = false;
 };
 
 } // namespace quillo

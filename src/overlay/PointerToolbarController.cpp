@@ -69,13 +69,13 @@ QRect PointerToolbarController::frameIn(const QRect& virtualFrame, QSize size)
                  size.width(), size.height());
 }
 
-void PointerToolbarController::showIn(const QRect& virtualFrame)
+void PointerToolbarController::showIn(const QRect& screen)
 {
     if (!m_panel || !m_toolbarView)
         return;
-    // Within the screens, 24 points from either side.
-    const QSize size = m_toolbarView->preferredSize(virtualFrame.width() - 2 * edgeDistance);
-    m_panel->setGeometry(frameIn(virtualFrame, size));
+    // Within the screen, 24 points from either side.
+    const QSize size = m_toolbarView->preferredSize(screen.width() - 2 * edgeDistance);
+    m_panel->setGeometry(frameIn(screen, size));
     m_toolbarView->setGeometry(0, 0, size.width(), size.height());
     auto& platform = platform::current();
     if (!platform.compositor().isCompositing()) {

@@ -19,9 +19,10 @@ public:
     QWidget* panel() const;
     PointerToolbarView* toolbarView() const;
 
-    // Places the panel 24 points from the right and bottom edges of `virtualFrame` at the
-    // view's preferred size and shows it on top without activating it.
-    void showIn(const QRect& virtualFrame);
+    // Places the panel 24 points from the right and bottom edges of `screen` (the
+    // screen at the all-screens rectangle's bottom-right corner) at the view's preferred
+    // size and shows it on top without activating it.
+    void showIn(const QRect& screen);
     // The panel's frame for a given all-screens rectangle and panel size.
     static QRect frameIn(const QRect& virtualFrame, QSize size);
 

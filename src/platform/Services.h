@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+class QPainter;
 class QWindow;
 
 namespace quillo::platform {
@@ -60,6 +61,11 @@ struct WaylandSession {
     bool virtualPointer = false;
     // Why there is no virtual pointer (empty when there is one).
     QString virtualPointerProblem;
+    // Surfaces in the compositor's own layers (layer-shell): the keyboard during an
+    // annotation, and pointer mode's clicks reaching Wayland applications.
+    bool layerShell = false;
+    // Why there is no layer shell (empty when there is one).
+    QString layerShellProblem;
 };
 
 class SessionInfo {
@@ -77,6 +83,17 @@ public:
     // Global coordinates, top-left origin; nullopt when the pointer cannot be read.
     virtual std::optional<QPoint> position() = 0;
     virtual bool primaryButtonHeld() = 0;
+
+    // Motion of a mouse drag with the primary button over `window`, handed straight to
+    // `onMotion` (window coordinates in points) instead of arriving as mouse events, until
+    // it is called with no window. A fast mouse sends a thousand samples a second, and the
+    // toolkit's path for each costs more than drawing it. Presses, releases and tablets
+    // keep coming as events; where the platform has nothing faster, so does the motion.
+    virtual void followDrag(QWindow* window, std::function<void(QPointF)> onMotion)
+    {
+        (void)window;
+        (void)onMotion;
+    }
 };
 
 // A region snapshot's picture, or why there is none.
@@ -136,6 +153,25 @@ public:
         return true;
     }
     virtual void releaseKeyboard() {}
+    // The keyboard held by grabKeyboard comes to us whichever window has the display
+    // server's focus (the compositor gives it to a surface of ours): losing that focus
+    // then is nothing to take back.
+    virtual bool keyboardHeldWithoutFocus() const { return false; }
+    // Pointer mode where the shown `window` cannot let clicks through to every
+    // application below (XWayland keeps the compositor's input for it, whatever its input
+    // shape): the ink is shown by other means, painted by `paint` on a painter in the
+    // window's coordinates, and the window leaves the screen. False when that cannot be
+    // done here; the window then stays as it is.
+    virtual bool showInkWithoutWindow(QWindow* window, std::function<void(QPainter&)> paint)
+    {
+        (void)window;
+        (void)paint;
+        return false;
+    }
+    // The ink changed while shown that way.
+    virtual void repaintInkWithoutWindow() {}
+    // The window comes back where it was, and the ink shown without it goes.
+    virtual void endInkWithoutWindow() {}
 };
 
 // Whether translucent windows are composited (otherwise transparency shows black).

@@ -282,11 +282,14 @@ OverlayWindowController* AppDelegate::ensureOverlay()
         };
     }
     m_overlay = std::move(controller);
+    // The overlay goes to the screen first; the tray, its menu and the bus follow.
+    created->show();
+    // Gone only if the overlay ended while it was being shown.
+    if (m_overlay.get() != created)
+        return m_overlay.get();
     m_model.setIsDrawing(true);
     refreshStatusIcon();
     refreshMenu();
-    created->show();
-    // Null only if the overlay ended while it was being shown.
     return m_overlay.get();
 }
 

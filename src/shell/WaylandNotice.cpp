@@ -69,10 +69,27 @@ std::optional<QString> waylandNoticeText(const platform::WaylandSession& session
                      "• 激光笔滚动：只对 X11 应用有效（%1）；要滚动 Wayland 应用，请先结束标注。")
                      .arg(why);
     }
-    lines << QStringLiteral("• 穿透模式：点击只能到达 X11 应用，到不了 Wayland 应用（XWayland "
-                            "不让混成器知道画布可以穿透）。");
-    lines << QStringLiteral(
-        "• 标注时的按键（1–8、Esc 等）只在画布有键盘焦点时生效；不生效时请用画布上的工具栏。");
+    if (session.layerShell) {
+        lines << QStringLiteral(
+            "• 标注时的按键（Esc、1–8、Ctrl+Z、文字标注等）：可用，通过混成器的 layer-shell "
+            "接口取得键盘；桌面自己的快捷键照常有效。文字标注只收到键盘布局本身的字符，"
+            "输入法（如拼音）在这里用不了。");
+        lines << QStringLiteral(
+            "• 穿透模式：点击可以到达 X11 和 Wayland 应用，墨迹由混成器的 layer-shell 表面显示。");
+    } else {
+        QString why = session.layerShellProblem;
+        if (why.isEmpty())
+            why = QStringLiteral("混成器不提供 layer-shell 协议");
+        lines << QStringLiteral(
+                     "• 标注时的按键（Esc、1–8、Ctrl+Z 等）：不一定到达 Quillo（%1），"
+                     "按键会送到有焦点的 Wayland 应用；请用画布上的工具栏，或在桌面的快捷键设置里"
+                     "绑定 quillo --toggle、--undo、--clear。")
+                     .arg(why);
+        lines << QStringLiteral(
+                     "• 穿透模式：点击只能到达 X11 应用，到不了 Wayland 应用（XWayland "
+                     "不让混成器知道画布可以穿透，%1）；要操作 Wayland 应用，请先结束标注。")
+                     .arg(why);
+    }
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -46,6 +46,14 @@ struct CanvasViewProbe {
         return c.laserFadeStartAt;
     }
     static bool hasFadeTimer(const CanvasView& c) { return c.laserFadeTimer != nullptr; }
+    // Tiles of laser coverage kept for fading trails.
+    static qsizetype laserMaskTiles(const CanvasView& c)
+    {
+        qsizetype n = 0;
+        for (const LaserTrailMasks& m : c.m_laserMasks)
+            n += m.tileCount();
+        return n;
+    }
     static void postScroll(CanvasView& c, double d) { c.postScroll(d); }
     static void erase(CanvasView& c, QPointF p) { c.erase(p); }
     static void saveSnapshot(CanvasView& c, const QRectF& r) { c.saveSnapshot(r); }

@@ -56,7 +56,18 @@ void startScrollingDrag(CanvasFixture& f)
     Probe::drag(*f.canvas, {400, 450});
 }
 
+// Samples along y = start.y + amplitude * sin(i * turn), `step` apart in x.
+QList<QPointF> wavyTrail(QPointF start, int n, double step, double amplitude, double turn)
+{
+    QList<QPointF> points;
+    for (int i = 0; i < n; ++i)
+        points.append(start + QPointF(i * step, amplitude * std::sin(i * turn)));
+    return points;
+}
+
 } // namespace
+
+using Trails = QList<QList<QPointF>>;
 
 class TestCanvasLaser : public QObject {
     Q_OBJECT
@@ -458,6 +469,78 @@ private Q_SLOTS:
         const double start = *Probe::laserFadeStartAt(*f.canvas);
         QVERIFY(std::abs(Probe::sharedLaserAlpha(*f.canvas, start + fade / 2) - 0.5) < 1e-6);
         QCOMPARE(Probe::sharedLaserAlpha(*f.canvas, start + fade), 0.0);
+    }
+
+    // A fading trail is painted from the coverage kept at its first fading frame instead of
+    // being stroked again: on every tick the screen is what drawing from scratch gives.
+    void fadingTrailMatchesDrawingFromScratch_data()
+    {
+        QTest::addColumn<Trails>("trails");
+        QTest::addColumn<double>("width");
+        QTest::addColumn<bool>("inkBelow");
+        QList<QPointF> zigzag{{100, 40}, {112, 40}};
+        for (int i = 1; i < 70; ++i)
+            zigzag.append(QPointF(112 + 14 * (i % 2), 40 + 7 * i));
+        QList<QPointF> loop; // twice round, crossing itself, starting sideways
+        for (int i = 0; i <= 120; ++i) {
+            const double a = i * 4 * M_PI / 120;
+            loop.append(QPointF(450 + 160 * std::sin(a), 300 - 160 * std::cos(a) + i));
+        }
+        const Trails wave{wavyTrail({40, 300}, 150, 5, 40, 0.12)};
+        QTest::newRow("long wave") << wave << 4.0 << false;
+        QTest::newRow("zigzag down") << Trails{zigzag} << 4.0 << false;
+        QTest::newRow("self-crossing loop") << Trails{loop} << 4.0 << false;
+        QTest::newRow("fractional samples, as from a tablet")
+            << Trails{wavyTrail({33.37, 211.61}, 120, 6.29, 27.3, 0.21)} << 4.0 << false;
+        QTest::newRow("two crossing trails")
+            << Trails{wavyTrail({60, 120}, 90, 8, 20, 0.3),
+                      {{300, 60}, {320, 70}, {360, 160}, {380, 330}, {395, 500}}}
+            << 4.0 << false;
+        QTest::newRow("thin: the core keeps 1.6") << wave << 1.0 << false;
+        QTest::newRow("wide") << wave << 24.0 << false;
+        QTest::newRow("over ink") << wave << 4.0 << true;
+    }
+    void fadingTrailMatchesDrawingFromScratch()
+    {
+        QFETCH(Trails, trails);
+        QFETCH(double, width);
+        QFETCH(bool, inkBelow);
+        AppConfig config;
+        config.laserWidth = width;
+        CanvasFixture f({900, 640}, config);
+        QImage screen = Probe::blankScreen(*f.canvas);
+        if (inkBelow) {
+            f.draw(wavyTrail({20, 280}, 120, 7, 30, 0.2));
+            f.draw({{50, 200}, {400, 420}, {800, 260}});
+        }
+        f.canvas->selectLaserPen();
+        for (const QList<QPointF>& trail : trails)
+            f.draw(trail);
+        QCOMPARE(f.strokes().size(), trails.size() + (inkBelow ? 2 : 0));
+        Probe::paint(*f.canvas, screen, QRegion(f.canvas->rect()));
+        Probe::takeRepaintRegion(*f.canvas);
+
+        int ticks = 0;
+        qsizetype tiles = 0;
+        while (Probe::hasFadeTimer(*f.canvas) && ticks++ < 200) {
+            f.fp.time.advance(1.0 / 30);
+            Probe::paintPending(*f.canvas, screen);
+            tiles = std::max(tiles, Probe::laserMaskTiles(*f.canvas));
+            const QImage scratch = Probe::paintFromScratch(*f.canvas);
+            if (screen != scratch) {
+                int differing = 0;
+                for (int y = 0; y < screen.height(); ++y)
+                    for (int x = 0; x < screen.width(); ++x)
+                        differing += screen.pixel(x, y) != scratch.pixel(x, y);
+                QFAIL(qPrintable(QStringLiteral("tick %1, opacity %2: %3 pixels differ")
+                                     .arg(ticks)
+                                     .arg(laserAlphaNow(f))
+                                     .arg(differing)));
+            }
+        }
+        QVERIFY(tiles > 0); // the fade was painted from the kept coverage
+        QCOMPARE(f.strokes().size(), inkBelow ? 2 : 0);
+        QCOMPARE(Probe::laserMaskTiles(*f.canvas), 0);
     }
 
     void clearAndUndoStopTheFade()

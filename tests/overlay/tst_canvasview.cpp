@@ -829,6 +829,52 @@ private Q_SLOTS:
         QVERIFY(f.canvas->cursor().shape() != Qt::ArrowCursor);
     }
 
+    // A mouse drag's motion comes straight from the platform, in window coordinates, and
+    // joins the stroke sample by sample; the move Qt makes to the release point, where
+    // the last followed sample already is, adds nothing. A tablet drag keeps its events.
+    void followedDragMotion_data()
+    {
+        QTest::addColumn<QPoint>("canvasAt"); // the canvas's place in its window
+        QTest::newRow("canvas filling its window") << QPoint(0, 0);
+        QTest::newRow("canvas moved in its window") << QPoint(30, 20);
+    }
+    void followedDragMotion()
+    {
+        QFETCH(QPoint, canvasAt);
+        CanvasFixture f;
+        f.canvas->move(canvasAt);
+        auto send = [&](QEvent::Type type, QPointF p, Qt::MouseButton button,
+                        Qt::MouseButtons buttons) {
+            QMouseEvent event(type, p, f.canvas->mapToGlobal(p), button, buttons, Qt::NoModifier);
+            QApplication::sendEvent(f.canvas, &event);
+        };
+        QVERIFY(!f.fp.pointer.followed);
+        send(QEvent::MouseButtonPress, {100, 100}, Qt::LeftButton, Qt::LeftButton);
+        QCOMPARE(f.fp.pointer.followed, f.host.windowHandle());
+        const QPointF offset(canvasAt);
+        for (const QPointF p : {QPointF(110, 104), QPointF(121.5, 109.25), QPointF(130, 112)})
+            f.fp.pointer.onFollowedMotion(p + offset);
+        // The move Qt makes to the release point, where the last sample already is.
+        send(QEvent::MouseMove, {130, 112}, Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, {130, 112}, Qt::LeftButton, Qt::NoButton);
+        QVERIFY(!f.fp.pointer.followed);
+        QCOMPARE(f.strokes().size(), 1);
+        QCOMPARE(f.strokes()[0].points,
+                 (QList<QPointF>{{100, 100}, {110, 104}, {121.5, 109.25}, {130, 112}}));
+
+        // After a followed drag, a plain one takes every move Qt gives it.
+        send(QEvent::MouseButtonPress, {200, 200}, Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseMove, {210, 200}, Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseMove, {210, 200}, Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, {210, 200}, Qt::LeftButton, Qt::NoButton);
+        QCOMPARE(f.strokes()[1].points, (QList<QPointF>{{200, 200}, {210, 200}, {210, 200}}));
+
+        // A tablet pen is not followed: its pressure comes with its own events.
+        QVERIFY(f.sendTablet(QEvent::TabletPress, {300, 300}, 0.5));
+        QVERIFY(!f.fp.pointer.followed);
+        QVERIFY(f.sendTablet(QEvent::TabletRelease, {300, 300}, 0.5));
+    }
+
     void cursorForTool_data()
     {
         QTest::addColumn<QString>("tool");

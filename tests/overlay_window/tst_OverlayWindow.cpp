@@ -48,6 +48,8 @@ private Q_SLOTS:
 
     void virtualFrameIsTheUnionOfScreens_data();
     void virtualFrameIsTheUnionOfScreens();
+    void toolbarsKeepToTheCornerScreen_data();
+    void toolbarsKeepToTheCornerScreen();
     void windowCoversAllScreensAboveEverything();
     void showRemembersTheActiveWindowAndTakesTheKeyboard();
     void dismissHidesAndReportsTheClose();
@@ -61,6 +63,7 @@ private Q_SLOTS:
     void withoutCompositorTheDesktopIsLaidUnderTheInk();
     void withCompositorNothingIsCaptured();
     void withoutCompositorPointerModeShowsOnlyTheInk();
+    void pointerModeShowsTheInkWithoutTheWindowWhereThePlatformCan();
     void inkRegionCoversWhatIsPainted();
 
 private:
@@ -103,6 +106,33 @@ void TestOverlayWindow::virtualFrameIsTheUnionOfScreens()
     QFETCH(QList<QRect>, screens);
     QFETCH(QRect, frame);
     QCOMPARE(virtualFrameOf(screens), frame);
+}
+
+void TestOverlayWindow::toolbarsKeepToTheCornerScreen_data()
+{
+    QTest::addColumn<QList<QRect>>("screens");
+    QTest::addColumn<QRect>("corner");
+    QTest::newRow("none") << QList<QRect>{} << QRect();
+    QTest::newRow("one") << QList<QRect>{{0, 0, 1920, 1080}} << QRect(0, 0, 1920, 1080);
+    QTest::newRow("side by side, same height: the right one")
+        << QList<QRect>{{0, 0, 1920, 1080}, {1920, 0, 1920, 1080}} << QRect(1920, 0, 1920, 1080);
+    QTest::newRow("the right one shorter (scale 2 beside scale 1): corner on neither")
+        << QList<QRect>{{0, 0, 960, 540}, {960, 0, 1024, 400}} << QRect(960, 0, 1024, 400);
+    QTest::newRow("a small one beside a big one: the big one's corner is nearer")
+        << QList<QRect>{{0, 0, 1920, 1080}, {1920, 0, 400, 300}} << QRect(0, 0, 1920, 1080);
+    QTest::newRow("below, narrower")
+        << QList<QRect>{{0, 0, 1920, 1080}, {0, 1080, 1280, 720}} << QRect(0, 1080, 1280, 720);
+    QTest::newRow("left of the main screen, taller")
+        << QList<QRect>{{0, 0, 1440, 900}, {-1920, 0, 1920, 1200}} << QRect(0, 0, 1440, 900);
+    QTest::newRow("equally near: the first")
+        << QList<QRect>{{0, 0, 2000, 1000}, {0, 1000, 1000, 1000}} << QRect(0, 0, 2000, 1000);
+}
+
+void TestOverlayWindow::toolbarsKeepToTheCornerScreen()
+{
+    QFETCH(QList<QRect>, screens);
+    QFETCH(QRect, corner);
+    QCOMPARE(cornerScreenOf(screens), corner);
 }
 
 void TestOverlayWindow::windowCoversAllScreensAboveEverything()
@@ -208,7 +238,7 @@ void TestOverlayWindow::pointerModeHandsTheMouseToThePreviousWindowAndBack()
     QVERIFY(controller.pointerToolbar());
     QWidget* panel = controller.pointerToolbar()->panel();
     QVERIFY(panel->isVisible());
-    QCOMPARE(panel->geometry(), PointerToolbarController::frameIn(virtualFrame(), panel->size()));
+    QCOMPARE(panel->geometry(), PointerToolbarController::frameIn(cornerScreen(), panel->size()));
     QVERIFY(panel->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
     QVERIFY(panel->windowFlags().testFlag(Qt::X11BypassWindowManagerHint));
     QVERIFY(panel->testAttribute(Qt::WA_ShowWithoutActivating));
@@ -396,6 +426,61 @@ void TestOverlayWindow::withoutCompositorPointerModeShowsOnlyTheInk()
     canvas->selectPen(0);
     QCOMPARE(m_fp->stacking.visibleRegions.back().second, std::optional<QRegion>());
     QVERIFY(!controller.visibleRegion());
+}
+
+// XWayland with a layer shell: the platform shows the ink, painted by the controller, and
+// follows each change of it until pointer mode ends.
+void TestOverlayWindow::pointerModeShowsTheInkWithoutTheWindowWhereThePlatformCan()
+{
+    m_fp->compositorProbe.compositing = false; // the shaped window would be the other way
+    m_fp->stacking.canShowInkWithoutWindow = true;
+    OverlayWindowController controller{AppConfig{}};
+    controller.show();
+    CanvasView* canvas = controller.canvas();
+    drawStroke(canvas, QPointF(100, 100), QPointF(300, 100));
+    QVERIFY(!m_fp->stacking.inkWithoutWindowFor);
+
+    canvas->togglePointerMode();
+    QCOMPARE(m_fp->stacking.inkWithoutWindowFor,
+             QPointer<QWindow>(controller.window()->windowHandle()));
+    QVERIFY(m_fp->stacking.visibleRegions.empty());
+    QVERIFY(m_fp->stacking.inkPainter);
+    auto picture = [this] {
+        const QRect frame = virtualFrame();
+        QImage image(frame.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        m_fp->stacking.inkPainter(painter);
+        return image;
+    };
+    QImage shown = picture();
+    QVERIFY2(shown.pixelColor(200, 100).red() > 200, qPrintable(shown.pixelColor(200, 100).name()));
+    QCOMPARE(shown.pixelColor(200, 140).alpha(), 0);
+    // No ink (nor the hidden canvas toolbar) where the floating toolbar stands.
+    QWidget* panel = controller.pointerToolbar()->panel();
+    const QRect panelArea = panel->geometry().translated(-virtualFrame().topLeft());
+    QCOMPARE(shown.pixelColor(panelArea.center()).alpha(), 0);
+
+    // Clearing from the floating toolbar: the canvas repaints, the platform is told.
+    auto* view = controller.pointerToolbar()->toolbarView();
+    view->rebuildItems(QRectF(view->rect()));
+    const int before = m_fp->stacking.inkRepaints;
+    click(view, centreOf(view, QStringLiteral("4 清空")));
+    QCoreApplication::processEvents();
+    canvas->repaint();
+    m_fp->time.advance(0);
+    QVERIFY(m_fp->stacking.inkRepaints > before);
+    shown = picture();
+    QCOMPARE(shown.pixelColor(200, 100).alpha(), 0);
+
+    // Drawing mode again: the window comes back; a second pointer mode ends at dismiss.
+    canvas->selectPen(0);
+    QCOMPARE(m_fp->stacking.inkEnds, 1);
+    QVERIFY(!m_fp->stacking.inkWithoutWindowFor);
+    canvas->togglePointerMode();
+    QVERIFY(m_fp->stacking.inkWithoutWindowFor);
+    controller.dismiss();
+    QCOMPARE(m_fp->stacking.inkEnds, 2);
 }
 
 void TestOverlayWindow::inkRegionCoversWhatIsPainted()

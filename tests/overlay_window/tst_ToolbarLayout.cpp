@@ -77,6 +77,24 @@ private Q_SLOTS:
         QCOMPARE(CanvasViewProbe::hovered(*f.canvas), std::optional<QString>(items.first().label));
     }
 
+    // Screens of different sizes: the canvas spans both, its own corner is on neither.
+    void canvasToolbarKeepsToItsScreen()
+    {
+        CanvasFixture f(QSize(1984, 540));
+        const QRect screen(960, 0, 1024, 400);
+        f.canvas->setToolbarScreen(screen);
+        QList<QRectF> rects;
+        for (const ToolbarItem& item : CanvasViewProbe::toolbarItems(*f.canvas))
+            rects.append(item.rect);
+        checkAllUsable(rects, QRectF(screen), 24);
+        QCOMPARE(rects.last().bottom(), 400.0 - 24);
+        QCOMPARE(rects.last().right(), 1984.0 - 24);
+        // Clicks find the buttons where they are drawn.
+        const auto& items = CanvasViewProbe::toolbarItems(*f.canvas);
+        CanvasViewProbe::hover(*f.canvas, rects.first().center());
+        QCOMPARE(CanvasViewProbe::hovered(*f.canvas), std::optional<QString>(items.first().label));
+    }
+
     void floatingToolbar_data()
     {
         QTest::addColumn<int>("screenWidth");

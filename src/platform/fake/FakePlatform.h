@@ -64,9 +64,16 @@ public:
         ++queries;
         return primaryHeld;
     }
+    void followDrag(QWindow* window, std::function<void(QPointF)> onMotion) override
+    {
+        followed = window;
+        onFollowedMotion = window ? std::move(onMotion) : nullptr;
+    }
     std::optional<QPoint> pos;
     bool primaryHeld = false;
     int queries = 0;
+    QWindow* followed = nullptr; // the window whose drag motion is being followed
+    std::function<void(QPointF)> onFollowedMotion;
 };
 
 class FakeScreenCapture final : public ScreenCapture {
@@ -155,6 +162,27 @@ public:
         ++releases;
         keyboardGrabbedFor = nullptr;
     }
+    bool showInkWithoutWindow(QWindow* window, std::function<void(QPainter&)> paint) override
+    {
+        if (!canShowInkWithoutWindow)
+            return false;
+        inkWithoutWindowFor = window;
+        inkPainter = std::move(paint);
+        return true;
+    }
+    void repaintInkWithoutWindow() override { ++inkRepaints; }
+    void endInkWithoutWindow() override
+    {
+        ++inkEnds;
+        inkWithoutWindowFor = nullptr;
+        inkPainter = nullptr;
+    }
+    // Whether pointer mode's ink can be shown without the window (a layer shell).
+    bool canShowInkWithoutWindow = false;
+    QPointer<QWindow> inkWithoutWindowFor;
+    std::function<void(QPainter&)> inkPainter;
+    int inkRepaints = 0;
+    int inkEnds = 0;
     std::vector<QPointer<QWindow>> prepared;
     std::vector<QPointer<QWindow>> raised;
     QPointer<QWindow> keyboardGrabbedFor;

@@ -10,10 +10,14 @@
 #include <QDBusPendingReply>
 #include <QDBusReply>
 #include <QDBusVariant>
+#include <QFile>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QUrl>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcPortal, "quillo.portal", QtWarningMsg)
 
@@ -51,6 +55,24 @@ QString PortalScreenshot::problemForResponse(uint response)
                           "截取屏幕后再试。");
 }
 
+bool PortalScreenshot::removePortalPicture(const QString& path, const QDateTime& requestedAt)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info {};
+    if (name.isEmpty() || ::lstat(name.constData(), &info) != 0)
+        return false;
+    if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid() || info.st_nlink != 1)
+        return false;
+    // Some file systems keep whole seconds, or two: that much grace before the request.
+    const qint64 writtenAt = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
+    if (writtenAt < requestedAt.toMSecsSinceEpoch() - 2000)
+        return false;
+    if (::unlink(name.constData()) != 0)
+        return false;
+    qCDebug(lcPortal) << "Removed the portal's picture" << path;
+    return true;
+}
+
 bool PortalScreenshot::isAvailable()
 {
     if (m_available)
@@ -86,6 +108,7 @@ void PortalScreenshot::take(std::function<void(Result)> done)
         return;
     }
     m_done = std::move(done);
+    m_requestedAt = QDateTime::currentDateTimeUtc();
     request(false);
 }
 
@@ -200,6 +223,8 @@ void PortalScreenshot::readPicture()
     QImage image;
     image.load(m_picturePath);
     if (!image.isNull()) {
+        // The picture is ours now; the portal's file would pile up where it put it.
+        removePortalPicture(m_picturePath, m_requestedAt);
         finish({std::move(image), {}});
         return;
     }

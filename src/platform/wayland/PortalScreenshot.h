@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QImage>
 #include <QObject>
 #include <QString>
@@ -47,6 +48,11 @@ public:
     // The text for a portal answer other than success (1 cancelled, 2 anything else).
     static QString problemForResponse(uint response);
 
+    // Removes the portal's picture file once read, when it is one the portal wrote for a
+    // request made at `requestedAt`: a file of our own user, with no other name, written
+    // since. A file the user had (older, a link, someone else's) stays. Whether it went.
+    static bool removePortalPicture(const QString& path, const QDateTime& requestedAt);
+
 private Q_SLOTS:
     void handleResponse(uint response, const QVariantMap& results);
     void callFinished(QDBusPendingCallWatcher* watcher);
@@ -66,6 +72,7 @@ private:
     std::optional<bool> m_available;
     unsigned m_serial = 0;
     QString m_picturePath;
+    QDateTime m_requestedAt;
     int m_readAttempts = 0;
 };
 

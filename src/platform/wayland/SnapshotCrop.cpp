@@ -1,5 +1,6 @@
 #include "SnapshotCrop.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quillo::platform::wayland {
@@ -27,6 +28,36 @@ QImage cropToSelection(const QImage& screens, const QRect& virtualFrame, const Q
     QImage part = screens.copy(pixels);
     part.setDevicePixelRatio(sx);
     return part;
+}
+
+std::optional<double> outputScaleOf(const QList<QRect>& screens,
+                                    const QList<WaylandOutput>& outputs, const QRect& selection)
+{
+    if (screens.isEmpty() || screens.size() != outputs.size())
+        return std::nullopt;
+    for (const QRect& screen : screens) {
+        const bool matched = std::any_of(outputs.begin(), outputs.end(),
+                                         [&](const auto& o) { return o.logical == screen; });
+        if (!matched)
+            return std::nullopt;
+    }
+    for (const WaylandOutput& output : outputs) {
+        if (output.logical.contains(selection) && !output.logical.isEmpty())
+            return double(output.pixels.width()) / output.logical.width();
+    }
+    return std::nullopt;
+}
+
+QImage atOutputScale(const QImage& part, QSize selection, double scale)
+{
+    const QSize target(static_cast<int>(std::lround(selection.width() * scale)),
+                       static_cast<int>(std::lround(selection.height() * scale)));
+    if (part.isNull() || target.isEmpty() || part.width() <= target.width() ||
+        part.height() <= target.height())
+        return part;
+    QImage scaled = part.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    scaled.setDevicePixelRatio(scale);
+    return scaled;
 }
 
 } // namespace quillo::platform::wayland

@@ -174,18 +174,20 @@ private:
     NotWayland m_session;
 };
 
-// XWayland in a Wayland session: snapshots and scrolling of Wayland windows through the
-// desktop.
+// XWayland in a Wayland session: snapshots, scrolling of Wayland windows, the keyboard
+// during an annotation and pointer mode's clicks through the desktop.
 class XWaylandPlatform final : public X11Common {
 public:
     ScrollInjector& scrollInjector() override { return m_scroll; }
     ScreenCapture& screenCapture() override { return m_capture; }
     SessionInfo& session() override { return m_session; }
+    OverlayStacking& overlayStacking() override { return m_overlay; }
 
 private:
     x11::XWaylandScrollInjector m_scroll;
     x11::XWaylandScreenCapture m_capture;
-    x11::XWaylandSessionInfo m_session{m_capture, m_scroll};
+    x11::XWaylandOverlayStacking m_overlay;
+    x11::XWaylandSessionInfo m_session{m_capture, m_scroll, m_overlay};
     x11::XWaylandStackingGuard m_stacking;
 };
 

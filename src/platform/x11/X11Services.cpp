@@ -1,5 +1,6 @@
 #include "X11Services.h"
 
+#include "X11DragFollower.h"
 #include "X11DragScroller.h"
 #include "X11HotKeys.h"
 #include "X11WindowShape.h"
@@ -177,6 +178,17 @@ ScrollInjector::DragPost X11ScrollInjector::postDragScroll(int verticalLines)
 void X11ScrollInjector::endDragScroll()
 {
     m_dragScroller->end();
+}
+
+X11PointerQuery::X11PointerQuery() = default;
+X11PointerQuery::~X11PointerQuery() = default;
+
+void X11PointerQuery::followDrag(QWindow* window, std::function<void(QPointF)> onMotion)
+{
+    if (!m_follower && window)
+        m_follower = std::make_unique<X11DragFollower>();
+    if (m_follower)
+        m_follower->follow(window, std::move(onMotion));
 }
 
 std::optional<QPoint> X11PointerQuery::position()

@@ -16,6 +16,7 @@ public:
 };
 
 class X11DragScroller;
+class X11DragFollower;
 
 // XTest wheel buttons at the pointer's position: 4 up, 5 down, 6 left, 7 right. During a
 // drag of ours they come from a second pointer (see X11DragScroller), which it keeps.
@@ -34,8 +35,14 @@ private:
 // xcb_query_pointer on the root window: answers whoever holds the pointer grab.
 class X11PointerQuery final : public PointerQuery {
 public:
+    X11PointerQuery();
+    ~X11PointerQuery() override;
     std::optional<QPoint> position() override;
     bool primaryButtonHeld() override;
+    void followDrag(QWindow* window, std::function<void(QPointF)> onMotion) override;
+
+private:
+    std::unique_ptr<X11DragFollower> m_follower;
 };
 
 // What each screen shows, read through QScreen and stitched across screens.
@@ -51,7 +58,7 @@ public:
     void activate(WindowId window) override;
 };
 
-class X11OverlayStacking final : public OverlayStacking {
+class X11OverlayStacking : public OverlayStacking {
 public:
     void prepareOverlayWindow(QWindow* window) override;
     void raiseAndFocus(QWindow* window) override;

@@ -1,14 +1,21 @@
 #include "XWaylandServices.h"
 
 #include "XcbSupport.h"
+
+#include <xcb/xtest.h>
 #include "platform/Platform.h"
+#include "platform/wayland/LayerShell.h"
 #include "platform/wayland/PortalScreenshot.h"
 #include "platform/wayland/SnapshotCrop.h"
 #include "platform/wayland/VirtualPointer.h"
+#include "platform/wayland/WaylandOutputs.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QInputEvent>
+#include <QKeyEvent>
+#include <QPainter>
 #include <QScreen>
 #include <QWindow>
 
@@ -76,10 +83,16 @@ void XWaylandScreenCapture::captureSnapshot(const QRect& globalRect,
         done({m_x11.capture(globalRect), {}});
         return;
     }
-    // The frame is taken now, as the selection was made against it.
+    // The frame is taken now, as the selection was made against it; so is the scale of
+    // the output it lies on, which the portal's picture of all outputs may exceed.
     const QRect frame = screensFrame();
-    m_portal->take([done = std::move(done), frame,
-                    globalRect](wayland::PortalScreenshot::Result result) {
+    QList<QRect> screens;
+    for (QScreen* screen : QGuiApplication::screens())
+        screens.append(screen->geometry());
+    const std::optional<double> outputScale =
+        wayland::outputScaleOf(screens, wayland::queryWaylandOutputs(), globalRect);
+    m_portal->take([done = std::move(done), frame, globalRect,
+                    outputScale](wayland::PortalScreenshot::Result result) {
         if (!result.image) {
             done({std::nullopt, result.problem});
             return;
@@ -89,6 +102,8 @@ void XWaylandScreenCapture::captureSnapshot(const QRect& globalRect,
             done({std::nullopt, QStringLiteral("截图没有保存：截图门户给出的图片不含所选区域。")});
             return;
         }
+        if (outputScale)
+            part = wayland::atOutputScale(part, globalRect.size(), *outputScale);
         done({std::move(part), {}});
     });
 }
@@ -357,6 +372,227 @@ void XWaylandStackingGuard::raiseOurs()
     xcb_flush(c);
 }
 
+XWaylandOverlayStacking::XWaylandOverlayStacking()
+{
+    m_layers = wayland::LayerShell::connect(nullptr, &m_problem);
+    qCDebug(lcX11) << "layer shell:" << (m_layers ? QStringLiteral("yes") : m_problem);
+}
+
+XWaylandOverlayStacking::~XWaylandOverlayStacking()
+{
+    endInkWithoutWindow();
+    if (m_keyWindow)
+        m_keyWindow->removeEventFilter(this);
+}
+
+bool XWaylandOverlayStacking::hasLayerShell() const
+{
+    return m_layers && m_layers->isConnected();
+}
+
+void XWaylandOverlayStacking::raiseAndFocus(QWindow* window)
+{
+    if (!keyboardHeldWithoutFocus()) {
+        X11OverlayStacking::raiseAndFocus(window);
+        return;
+    }
+    // An X focus request would make the compositor give its keyboard to the X window,
+    // away from the layer surface.
+    xcb_connection_t* c = connection();
+    if (!c || !window || !window->handle())
+        return;
+    const uint32_t above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(c, static_cast<xcb_window_t>(window->winId()),
+                         XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    xcb_flush(c);
+}
+
+bool XWaylandOverlayStacking::grabKeyboard(QWindow* window)
+{
+    // X11 clients of the session still see the X grab; the compositor's keyboard comes
+    // from the layer surface.
+    const bool x11 = X11OverlayStacking::grabKeyboard(window);
+    m_x11Grab = x11;
+    if (!hasLayerShell() || !window)
+        return x11;
+    if (m_keyWindow != window) {
+        if (m_keyWindow)
+            m_keyWindow->removeEventFilter(this);
+        m_keyWindow = window;
+        window->installEventFilter(this);
+    }
+    const bool held = m_layers->holdKeyboard([this](const wayland::KeyInput& key) { deliver(key); });
+    qCDebug(lcX11) << "keyboard through a layer surface:" << held << "X grab:" << x11;
+    if (held && !x11 && !m_x11GrabRetry) {
+        // Refused while the window is not on screen yet: until the grab is had, the keys go
+        // to the window directly.
+        m_x11GrabAttemptsLeft = 75;
+        m_x11GrabRetry = platform::current().timers().start(0.02, true, this, [this] {
+            QWindow* target = m_keyWindow.data();
+            if (!target || !m_layers || !m_layers->holdsKeyboard() || --m_x11GrabAttemptsLeft < 0) {
+                m_x11GrabRetry.reset();
+                return;
+            }
+            if (X11OverlayStacking::grabKeyboard(target)) {
+                m_x11Grab = true;
+                m_x11GrabRetry.reset();
+                qCDebug(lcX11) << "X grab beside the layer keyboard";
+            }
+        });
+    }
+    return held || x11;
+}
+
+void XWaylandOverlayStacking::releaseKeyboard()
+{
+    // Before the grab goes, so that the releases reach the window that had the presses.
+    releaseInjectedKeys();
+    m_x11GrabRetry.reset();
+    X11OverlayStacking::releaseKeyboard();
+    m_x11Grab = false;
+    if (m_keyWindow) {
+        m_keyWindow->removeEventFilter(this);
+        m_keyWindow.clear();
+    }
+    if (m_layers && m_layers->holdsKeyboard()) {
+        m_layers->releaseKeyboard();
+        qCDebug(lcX11) << "keyboard of the layer surface let go";
+    }
+}
+
+bool XWaylandOverlayStacking::keyboardHeldWithoutFocus() const
+{
+    return m_layers && m_layers->holdsKeyboard();
+}
+
+void XWaylandOverlayStacking::deliver(const wayland::KeyInput& key)
+{
+    QWindow* window = m_keyWindow.data();
+    if (!window)
+        return;
+    xcb_connection_t* c = connection();
+    if (c && m_x11Grab && key.nativeScanCode >= 8 && key.nativeScanCode <= 255) {
+        // Through the X server, to our grab: the key then takes the very path of an X11
+        // session's keys, the input method's included. The X server repeats held keys.
+        if (key.autoRepeat)
+            return;
+        const auto code = static_cast<uint8_t>(key.nativeScanCode);
+        std::erase(m_injected, code);
+        if (key.pressed)
+            m_injected.push_back(code);
+        xcb_test_fake_input(c, key.pressed ? XCB_KEY_PRESS : XCB_KEY_RELEASE, code,
+                            XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+        xcb_flush(c);
+        return;
+    }
+    // The window passes it on to its focus widget, as it does the X server's keys.
+    QKeyEvent event(key.pressed ? QEvent::KeyPress : QEvent::KeyRelease, key.key, key.modifiers,
+                    key.nativeScanCode, key.keysym, key.nativeModifiers, key.text, key.autoRepeat);
+    QCoreApplication::sendEvent(window, &event);
+}
+
+void XWaylandOverlayStacking::releaseInjectedKeys()
+{
+    xcb_connection_t* c = connection();
+    const std::vector<uint8_t> down = std::exchange(m_injected, {});
+    if (!c || down.empty())
+        return;
+    for (uint8_t code : down)
+        xcb_test_fake_input(c, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+    xcb_flush(c);
+}
+
+bool XWaylandOverlayStacking::eventFilter(QObject* watched, QEvent* event)
+{
+    // The X server sees no modifiers while the compositor's keyboard is with the layer
+    // surface: the held ones join the pointer's events (Shift for a line, and so on).
+    if (watched == m_keyWindow && m_layers && m_layers->hasKeyboardFocus()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseMove:
+        case QEvent::TabletPress:
+        case QEvent::TabletMove:
+        case QEvent::TabletRelease:
+        case QEvent::Wheel: {
+            auto* input = static_cast<QInputEvent*>(event);
+            input->setModifiers(input->modifiers() | m_layers->heldModifiers());
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+bool XWaylandOverlayStacking::showInkWithoutWindow(QWindow* window,
+                                                   std::function<void(QPainter&)> paint)
+{
+    if (!hasLayerShell() || !window || !paint)
+        return false;
+    xcb_connection_t* c = connection();
+    if (!c || !window->handle())
+        return false;
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    // Where the window's content lies in XWayland's (the compositor's layout) coordinates.
+    Reply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(
+        c, xcb_translate_coordinates(c, id, rootWindow(), 0, 0), nullptr));
+    if (!origin)
+        return false;
+    const QPoint at(origin->dst_x, origin->dst_y);
+    const qreal ratio = window->devicePixelRatio();
+    const bool shown = m_layers->showPicture(
+        [at, ratio, paint](QImage& picture, const QRect& layoutRect, int scale) {
+            QPainter painter(&picture);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.scale(scale, scale);
+            painter.translate(at - layoutRect.topLeft());
+            painter.scale(ratio, ratio);
+            paint(painter);
+        });
+    if (!shown)
+        return false;
+    // The ink is on screen before the window goes, so that it never blinks.
+    m_layers->sync();
+    m_layers->sync();
+    m_inkWindow = window;
+    m_inkWindowPosition = window->position();
+    // Off every output, left of them all, where the compositor has it under no cursor;
+    // still mapped, so that Qt keeps painting it and its changes are seen.
+    QRect frame;
+    for (QScreen* screen : QGuiApplication::screens())
+        frame = frame.isNull() ? screen->geometry() : frame.united(screen->geometry());
+    window->setPosition(frame.left() - window->width() - 64, frame.top());
+    qCDebug(lcX11) << "pointer mode: ink on" << m_layers->picturesOnScreen()
+                   << "layer surfaces, the overlay off the screen";
+    return true;
+}
+
+void XWaylandOverlayStacking::repaintInkWithoutWindow()
+{
+    if (m_inkWindow && m_layers)
+        m_layers->repaintPicture();
+}
+
+void XWaylandOverlayStacking::endInkWithoutWindow()
+{
+    if (QWindow* window = m_inkWindow.data()) {
+        window->setPosition(m_inkWindowPosition);
+        // XWayland shows it again before the layer's ink goes.
+        if (xcb_connection_t* c = connection()) {
+            Reply<xcb_get_input_focus_reply_t> sync(
+                xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        }
+    }
+    m_inkWindow.clear();
+    if (m_layers && m_layers->showsPicture()) {
+        m_layers->hidePicture();
+        qCDebug(lcX11) << "pointer mode ended: the overlay is back";
+    }
+}
+
 WaylandSession XWaylandSessionInfo::waylandSession()
 {
     WaylandSession session;
@@ -364,6 +600,8 @@ WaylandSession XWaylandSessionInfo::waylandSession()
     session.snapshotPortal = m_capture.portalAvailable();
     session.virtualPointer = m_scroll.hasVirtualPointer();
     session.virtualPointerProblem = m_scroll.virtualPointerProblem();
+    session.layerShell = m_stacking.hasLayerShell();
+    session.layerShellProblem = m_stacking.layerShellProblem();
     return session;
 }
 

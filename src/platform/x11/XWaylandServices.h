@@ -17,6 +17,8 @@ class Timer;
 }
 
 namespace quillo::platform::wayland {
+class LayerShell;
+struct KeyInput;
 class PortalScreenshot;
 class VirtualPointer;
 } // namespace quillo::platform::wayland
@@ -95,10 +97,49 @@ private:
     bool m_installed = false;
 };
 
+// The compositor gives an override-redirect XWayland window neither the keyboard nor a way
+// to let clicks through to Wayland windows. Where it has a layer shell, the overlay's keys
+// come from a layer surface of Quillo's own that takes the keyboard, and in pointer mode
+// the ink is shown by layer surfaces that take no input while the X window leaves the
+// screen. Without a layer shell this is X11's stacking alone.
+class XWaylandOverlayStacking final : public QObject, public X11OverlayStacking {
+public:
+    XWaylandOverlayStacking();
+    ~XWaylandOverlayStacking() override;
+    void raiseAndFocus(QWindow* window) override;
+    bool grabKeyboard(QWindow* window) override;
+    void releaseKeyboard() override;
+    bool keyboardHeldWithoutFocus() const override;
+    bool showInkWithoutWindow(QWindow* window, std::function<void(QPainter&)> paint) override;
+    void repaintInkWithoutWindow() override;
+    void endInkWithoutWindow() override;
+
+    bool hasLayerShell() const;
+    const QString& layerShellProblem() const { return m_problem; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void deliver(const wayland::KeyInput& key);
+    void releaseInjectedKeys();
+
+    std::unique_ptr<wayland::LayerShell> m_layers;
+    QString m_problem;
+    QPointer<QWindow> m_keyWindow;
+    bool m_x11Grab = false;
+    std::unique_ptr<Timer> m_x11GrabRetry;
+    int m_x11GrabAttemptsLeft = 0;
+    std::vector<uint8_t> m_injected; // X keycodes pressed through XTest, not released yet
+    QPointer<QWindow> m_inkWindow;
+    QPoint m_inkWindowPosition;
+};
+
 class XWaylandSessionInfo final : public SessionInfo {
 public:
-    XWaylandSessionInfo(XWaylandScreenCapture& capture, XWaylandScrollInjector& scroll)
-        : m_capture(capture), m_scroll(scroll)
+    XWaylandSessionInfo(XWaylandScreenCapture& capture, XWaylandScrollInjector& scroll,
+                        XWaylandOverlayStacking& stacking)
+        : m_capture(capture), m_scroll(scroll), m_stacking(stacking)
     {
     }
     WaylandSession waylandSession() override;
@@ -106,6 +147,7 @@ public:
 private:
     XWaylandScreenCapture& m_capture;
     XWaylandScrollInjector& m_scroll;
+    XWaylandOverlayStacking& m_stacking;
 };
 
 } // namespace quillo::platform::x11

@@ -11,6 +11,10 @@
 # environment: WAYLAND_DISPLAY, DISPLAY (sway's XWayland), DBUS_SESSION_BUS_ADDRESS,
 # XDG_CURRENT_DESKTOP=sway, XDG_SESSION_TYPE=wayland. A session that cannot start skips the
 # test (exit 77) with the reason.
+#
+# Before wl_start_session, a test may ask for more headless outputs (WL_HEADLESS_OUTPUTS,
+# named HEADLESS-1, HEADLESS-2, ...) and add lines to sway's configuration
+# (WL_SWAY_CONF_EXTRA), e.g. the outputs' scales and positions.
 
 WL_USER=""
 WL_DIR=""
@@ -18,6 +22,8 @@ WL_HOME=""
 WL_DISPLAY_X=""
 WL_POINTER_FD=""
 WL_POINTER_LOG=""
+WL_HEADLESS_OUTPUTS=${WL_HEADLESS_OUTPUTS:-1}
+WL_SWAY_CONF_EXTRA=${WL_SWAY_CONF_EXTRA:-}
 
 # wl_as_user COMMAND...: COMMAND as the session's user, with a clean environment.
 # The prefix that runs a command as the session's user. setpriv replaces itself with the
@@ -53,6 +59,24 @@ wl_swaymsg() { wl_run env SWAYSOCK="$WL_SWAYSOCK" swaymsg "$@"; }
 wl_bus_has() {
     wl_run dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
         org.freedesktop.DBus.NameHasOwner "string:$1" 2>/dev/null | grep 'boolean true' >/dev/null
+}
+
+# wl_private_tmp "$@": call first, before e2e_init. Re-runs the script with a /tmp of its
+# own: xdg-desktop-portal-wlr writes every picture to /tmp/out.png, which Quillo removes
+# once read, so Wayland tests side by side would read or remove each other's pictures.
+# As root a mount namespace; otherwise a user namespace mapping the user to itself, where
+# the system lets such a user mount (elsewhere the test shares /tmp and says so).
+wl_private_tmp() {
+    [[ -z "${E2E_IN_PRIVATE_MOUNTS:-}" ]] || return 0
+    command -v unshare >/dev/null 2>&1 || return 0
+    local how=(--mount --propagation private)
+    [[ $(id -u) -eq 0 ]] || how=(--map-current-user "${how[@]}")
+    local mount='mount -t tmpfs -o mode=1777 quillo-tmp /tmp'
+    if ! unshare "${how[@]}" bash -c "$mount" 2>/dev/null; then
+        echo "[e2e] no private /tmp here: the portal's /tmp/out.png is shared" >&2
+        return 0
+    fi
+    E2E_IN_PRIVATE_MOUNTS=1 exec unshare "${how[@]}" bash -c "$mount"' && exec bash "$0" "$@"' "$0" "$@"
 }
 
 wl_prepare_user() {
@@ -93,11 +117,13 @@ for_window [class="wheellog"] floating enable, resize set 900 1000, move positio
 # Quillo's settings window on a workspace of its own, out of the way.
 for_window [instance="^quillo$"] move container to workspace 2
 CONF
+    printf '%s\n' "$WL_SWAY_CONF_EXTRA" >>"$WL_DIR/sway.conf"
     [[ $(id -u) -ne 0 ]] || chown -R "$WL_USER" "$WL_DIR"
     WL_WAYLAND=wayland-1
     WL_DISPLAY_X=""
     e2e_spawn sway "${WL_AS[@]}" env -i HOME="$WL_HOME" XDG_RUNTIME_DIR="$WL_DIR" \
         PATH=/usr/bin:/bin WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+        WLR_HEADLESS_OUTPUTS="$WL_HEADLESS_OUTPUTS" \
         sway -c "$WL_DIR/sway.conf"
     WL_SWAY_PID=$E2E_LAST_PID
     if ! e2e_wait_until 30 compgen -G "$WL_DIR/wayland-*.lock"; then
@@ -174,6 +200,27 @@ wl_pointer() {
     e2e_wait_until 20 wl_pointer_done "$before" || e2e_fail "wlpointer did not do: $*"
 }
 wl_pointer_done() { (($(grep -c '^ok' "$WL_POINTER_LOG" || true) > $1)); }
+
+# wl_start_keyboard WLKEYBOARD: a virtual keyboard of the test's own, a US keyboard.
+WL_KEYBOARD_FD=""
+WL_KEYBOARD_LOG=""
+wl_start_keyboard() {
+    mkfifo "$WL_DIR/keyboard.in"
+    [[ $(id -u) -ne 0 ]] || chown "$WL_USER" "$WL_DIR/keyboard.in"
+    WL_KEYBOARD_LOG="$E2E_TMP/wlkeyboard.log"
+    wl_spawn wlkeyboard bash -c 'exec "$1" <"$2"' wlkeyboard "$1" "$WL_DIR/keyboard.in"
+    exec {WL_KEYBOARD_FD}>"$WL_DIR/keyboard.in"
+    e2e_wait_until 20 grep -q '^ready' "$WL_KEYBOARD_LOG" || e2e_fail "wlkeyboard did not start"
+}
+
+# wl_key tap|down|up NAME: a key of the compositor's seat by its XKB name (ESC, AE01, LFSH).
+wl_key() {
+    local before
+    before=$(grep -c '^ok' "$WL_KEYBOARD_LOG" || true)
+    echo "$1 $2" >&"$WL_KEYBOARD_FD"
+    e2e_wait_until 20 wl_keyboard_done "$before" || e2e_fail "wlkeyboard did not do: $*"
+}
+wl_keyboard_done() { (($(grep -c '^ok' "$WL_KEYBOARD_LOG" || true) > $1)); }
 
 # wl_grim FILE: what the compositor shows, Wayland and XWayland windows alike.
 wl_grim() {

@@ -5,6 +5,7 @@
 #   wayland_session.sh WHEELLOG WLPOINTER
 source "$QUILLO_E2E_LIB/common.sh"
 source "$QUILLO_E2E_LIB/wayland.sh"
+wl_private_tmp "$@"
 WHEELLOG=$1
 WLPOINTER=$2
 e2e_init
@@ -29,6 +30,9 @@ e2e_wait_until 30 grep -q '^ready wayland' "$WAYLAND_LOG" || e2e_fail "the Wayla
 e2e_wait_until 30 grep -q '^ready xcb' "$X11_LOG" || e2e_fail "the X11 client did not show"
 wl_expect_pixel 400 500 "$BLUE"
 wl_expect_pixel 1400 500 "$GREEN"
+# The laser drags start at y 700: both windows reach below it (900x1000 from y 40).
+wl_expect_pixel 400 1000 "$BLUE"
+wl_expect_pixel 1400 1000 "$GREEN"
 
 start_quillo() {
     wl_spawn quillo env QT_LOGGING_RULES="quillo.snapshot.info=true;quillo.platform.x11.debug=true" "$QUILLO"
@@ -109,7 +113,7 @@ scroll_over() {
         if ((attempt == 3)); then
             # Is it Quillo? Only if the application hears the test's own pointer with the
             # overlay away: a session whose compositor gives no client any pointer events
-            # (seen now and then under heavy load) is said at the end as a skip.
+            # is said at the end as a skip.
             quillo_do --toggle
             e2e_wait_until 20 overlay_hidden || true
             wl_pointer move "$x" 700
@@ -133,8 +137,12 @@ wl_wheel_more() { (($(grep -c '^wheel' "$1" || true) > $2)); }
 scroll_over 400 "$WAYLAND_LOG" Wayland
 e2e_wait_until 20 overlay_viewable || e2e_fail "the overlay did not come back after scrolling"
 # The desktop activating an X11 window during the annotation (a click in pointer mode, a
-# new window, a shortcut) raises it in the X stacking; the overlay must stay above it, or
-# XWayland gives that window the clicks meant for the overlay.
+# new window) raises it in the X stacking; the overlay must stay above it, or XWayland
+# gives that window the clicks meant for the overlay. In drawing mode Quillo's layer
+# surface holds the compositor's keyboard and sway activates nothing: pointer mode, as a
+# user clicking the X11 window there would.
+quillo_do --pointer
+e2e_wait_until 20 grep -q 'pointer mode: ink on' "$E2E_TMP/quillo.log" || e2e_fail "no pointer mode"
 wl_swaymsg '[title="^x-below$"] focus' >/dev/null || e2e_fail "sway could not focus the X11 window"
 # The compositor restacks the window with the same requests that name it active.
 x11_window=$(printf '0x%x' "$(wl_run xdotool search --name '^x-below$' | head -1)")
@@ -147,6 +155,15 @@ overlay_above_x11() {
 }
 e2e_wait_until 5 overlay_above_x11 ||
     e2e_fail "the X11 window that the desktop activated stands above the overlay"
+# Back to drawing mode: "1 画笔" on the floating toolbar, then the laser again.
+panel=$(wl_run xdotool search --name '^quillo-pointer-toolbar$' | head -1)
+[[ -n $panel ]] || e2e_fail "no floating toolbar in pointer mode"
+read -r px py < <(wl_run xwininfo -id "$panel" | awk '
+    /Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4} END {print x, y}')
+wl_run xdotool mousemove $((px + 30)) $((py + 27)) click 1
+e2e_wait_until 20 grep -q 'pointer mode ended' "$E2E_TMP/quillo.log" || e2e_fail "the pen button did not end pointer mode"
+e2e_wait_until 5 overlay_above_x11 || e2e_fail "the overlay came back below the X11 window"
+quillo_do --laser
 scroll_over 1400 "$X11_LOG" X11
 e2e_log "laser scrolling, Wayland and X11: ok"
 wl_swaymsg workspace 2 >/dev/null
@@ -198,5 +215,5 @@ x_drag 200 600 700 600
 wl_expect_pixel 450 600 "$RED" 24
 e2e_log "missing portal: message, overlay and pen back: ok"
 if [[ -n $POINTER_DEAD ]]; then
-    e2e_skip "every other check passed, but the compositor gave the$POINTER_DEAD application(s) no pointer events at all in this session, not even the test's own (seen now and then under heavy load), so laser scrolling there could not be judged"
+    e2e_skip "every other check passed, but the compositor gave the$POINTER_DEAD application(s) no pointer events at all in this session, not even the test's own, so laser scrolling there could not be judged"
 fi

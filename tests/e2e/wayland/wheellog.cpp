@@ -2,10 +2,16 @@
 // with QT_QPA_PLATFORM=wayland, an X11 client through XWayland with xcb.
 //   wheellog TITLE RRGGBB
 // Fills itself with the colour and prints one line per event it receives:
-// "wheel DX DY" (angle delta, eighths of a degree), "press BUTTON X Y", after "ready".
+// "wheel DX DY" (angle delta, eighths of a degree), "press BUTTON X Y", "key QTKEY", after
+// "ready", and "size W H" whenever the compositor gives it another size.
+// It asks for the size the tests' sway rules give it (900x1000): sway 1.7 under load now
+// and then leaves the rule's resize out and keeps the size the client asked for, and the
+// tests' pointer then missed the smaller window.
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QWheelEvent>
 #include <QWidget>
 
@@ -32,10 +38,21 @@ protected:
         std::printf("wheel %d %d\n", event->angleDelta().x(), event->angleDelta().y());
         std::fflush(stdout);
     }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        std::printf("size %d %d\n", event->size().width(), event->size().height());
+        std::fflush(stdout);
+    }
     void mousePressEvent(QMouseEvent* event) override
     {
         std::printf("press %d %d %d\n", static_cast<int>(event->button()),
                     qRound(event->position().x()), qRound(event->position().y()));
+        std::fflush(stdout);
+    }
+
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        std::printf("key %d\n", event->key());
         std::fflush(stdout);
     }
 
@@ -55,7 +72,7 @@ int main(int argc, char** argv)
     }
     LogWindow window(QColor(QLatin1Char('#') + QString::fromLatin1(argv[2])));
     window.setWindowTitle(QString::fromLocal8Bit(argv[1]));
-    window.resize(800, 600);
+    window.resize(900, 1000);
     window.show();
     return QApplication::exec();
 }

@@ -1,0 +1,107 @@
+#include "X11DragFollower.h"
+
+#include "XcbSupport.h"
+
+#include <QCoreApplication>
+
+#include <xcb/xinput.h>
+
+namespace quillo::platform::x11 {
+
+X11DragFollower::X11DragFollower() = default;
+
+X11DragFollower::~X11DragFollower()
+{
+    if (m_installed && QCoreApplication::instance())
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+}
+
+void X11DragFollower::follow(QWindow* window, std::function<void(QPointF)> onMotion)
+{
+    m_window = window;
+    m_windowId = window ? static_cast<uint32_t>(window->winId()) : 0;
+    m_onMotion = window ? std::move(onMotion) : nullptr;
+    if (!window || m_installed)
+        return;
+    xcb_connection_t* c = connection();
+    if (!c)
+        return;
+    const xcb_query_extension_reply_t* xinput = xcb_get_extension_data(c, &xcb_input_id);
+    if (!xinput || !xinput->present)
+        return;
+    m_opcode = xinput->major_opcode;
+    QCoreApplication::instance()->installNativeEventFilter(this);
+    m_installed = true;
+}
+
+bool X11DragFollower::isTablet(uint16_t device)
+{
+    const auto known = m_tablets.constFind(device);
+    if (known != m_tablets.constEnd())
+        return *known;
+    // As Qt tells them: a pressure valuator, or a tablet tool's name. Either way the
+    // motion is left to Qt, which makes tablet events of it.
+    bool tablet = true;
+    xcb_connection_t* c = connection();
+    Reply<xcb_input_xi_query_device_reply_t> reply(
+        xcb_input_xi_query_device_reply(c, xcb_input_xi_query_device(c, device), nullptr));
+    if (reply) {
+        tablet = false;
+        auto infos = xcb_input_xi_query_device_infos_iterator(reply.get());
+        for (; infos.rem; xcb_input_xi_device_info_next(&infos)) {
+            const QByteArray name = QByteArray(xcb_input_xi_device_info_name(infos.data),
+                                               xcb_input_xi_device_info_name_length(infos.data))
+                                        .toLower();
+            for (const char* word : {"pen", "stylus", "eraser", "cursor", "wacom", "tablet"})
+                tablet = tablet || name.contains(word);
+            auto classes = xcb_input_xi_device_info_classes_iterator(infos.data);
+            for (; classes.rem; xcb_input_device_class_next(&classes)) {
+                if (classes.data->type != XCB_INPUT_DEVICE_CLASS_TYPE_VALUATOR)
+                    continue;
+                const auto* valuator =
+                    reinterpret_cast<const xcb_input_valuator_class_t*>(classes.data);
+                tablet = tablet || valuator->label == atom("Abs Pressure");
+            }
+        }
+    }
+    m_tablets.insert(device, tablet);
+    return tablet;
+}
+
+bool X11DragFollower::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+{
+    if (!m_onMotion || eventType != "xcb_generic_event_t")
+        return false;
+    auto* event = static_cast<xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_GE_GENERIC)
+        return false;
+    auto* ge = reinterpret_cast<xcb_ge_generic_event_t*>(event);
+    if (ge->extension != m_opcode || ge->event_type != XCB_INPUT_MOTION)
+        return false;
+    auto* motion = reinterpret_cast<xcb_input_motion_event_t*>(event);
+    if (motion->event != m_windowId)
+        return false;
+    const uint32_t* buttons = xcb_input_button_press_button_mask(motion);
+    if (motion->buttons_len < 1 || !(buttons[0] & (1u << 1)) || isTablet(motion->sourceid))
+        return false;
+    QWindow* window = m_window.data();
+    if (!window)
+        return false;
+    if (motion->deviceid == motion->sourceid) {
+        // The device's own copy of what its master pointer reports: Qt reads only scroll
+        // valuators from it, so one that moves nothing but x and y (valuators 0 and 1) is
+        // of no use to it.
+        const uint32_t* valuators = xcb_input_button_press_valuator_mask(motion);
+        bool onlyPosition = true;
+        for (int i = 0; i < motion->valuators_len; ++i)
+            onlyPosition = onlyPosition && (valuators[i] & ~(i == 0 ? 3u : 0u)) == 0;
+        return onlyPosition;
+    }
+    const double scale = window->devicePixelRatio();
+    const QPointF at(motion->event_x / 65536.0 / scale, motion->event_y / 65536.0 / scale);
+    const auto onMotion = m_onMotion; // it may stop following
+    onMotion(at);
+    return true;
+}
+
+} // namespace quillo::platform::x11
