@@ -1,9 +1,14 @@
 #include "CanvasInkLayer.h"
 
 #include <QPainter>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <functional>
+#include <condition_variable>
+#include <mutex>
 
 namespace quillo {
 
@@ -24,7 +29,94 @@ namespace {
 
 constexpr double cellSize = 128;
 
+// Runs job(0) .. job(count - 1) on the global thread pool, `meanwhile` on this thread, and
+// waits for all of them. Qt's raster engine hands big span fills to that same pool unless
+// it paints on one of the pool's threads: there a tile's fills stay whole, with no thread
+// hand-offs per stroke.
+void runOnPool(qsizetype count, const std::function<void(qsizetype)>& job,
+               const std::function<void()>& meanwhile = {})
+{
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const auto workers = static_cast<int>(std::min<qsizetype>(count, pool->maxThreadCount()));
+    if (workers <= 1) {
+        for (qsizetype i = 0; i < count; ++i)
+            job(i);
+        if (meanwhile)
+            meanwhile();
+        return;
+    }
+    std::atomic<qsizetype> next;
+    std::mutex mutex;
+    std::condition_variable finished;
+    int running = workers;
+    // Released here and acquired by each worker's first take: what was set up before
+    // is seen by the jobs.
+    next.store(0, std::memory_order_release);
+    for (int w = 0; w < workers; ++w)
+        pool->start([&] {
+            for (qsizetype i = next.fetch_add(1, std::memory_order_acq_rel); i < count;
+                 i = next.fetch_add(1, std::memory_order_acq_rel))
+                job(i);
+            const std::lock_guard lock(mutex);
+            if (--running == 0)
+                finished.notify_one();
+        });
+    if (meanwhile)
+        meanwhile();
+    std::unique_lock lock(mutex);
+    finished.wait(lock, [&running] { return running == 0; });
+}
+
+// A painter on the layer's pixels through an image of its own over the same memory, so
+// that several threads can paint disjoint parts at once. `clip` (device pixels) is cleared;
+// the painter then works in points, as one on the layer's image does.
+struct Pixels {
+    explicit Pixels(QImage& image) // on the owning thread: bits() may detach
+        : bits(image.bits()), size(image.size()), bytesPerLine(image.bytesPerLine()),
+          format(image.format())
+    {
+    }
+    uchar* bits;
+    QSize size;
+    qsizetype bytesPerLine;
+    QImage::Format format;
+};
+
+template <typename F>
+void paintDevicePart(const Pixels& layer, qreal dpr, const QRegion& clip, F&& paint)
+{
+    QImage view(layer.bits, layer.size.width(), layer.size.height(), layer.bytesPerLine,
+                layer.format);
+    QPainter painter(&view);
+    painter.setClipRegion(clip);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect& r : clip)
+        painter.fillRect(r, Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.scale(dpr, dpr);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paint(painter);
+}
+
 } // namespace
+
+QRect CanvasInkLayer::deviceRect(const QRectF& r) const
+{
+    return QRectF(r.x() * m_dpr, r.y() * m_dpr, r.width() * m_dpr, r.height() * m_dpr)
+        .toAlignedRect();
+}
+
+QRectF CanvasInkLayer::logicalRect(const QRect& device) const
+{
+    // One point more on every side: what rounding could move in or out.
+    return QRectF(device.x() / m_dpr - 1, device.y() / m_dpr - 1, device.width() / m_dpr + 2,
+                  device.height() / m_dpr + 2);
+}
+
+QRect CanvasInkLayer::tileRect(int column, int row) const
+{
+    return QRect(column * tileSize, row * tileSize, tileSize, tileSize) & m_image.rect();
+}
 
 template <typename F> void CanvasInkLayer::forCells(const QRectF& r, F&& f)
 {
@@ -41,9 +133,9 @@ template <typename F> void CanvasInkLayer::forCells(const QRectF& r, F&& f)
             f((static_cast<quint64>(static_cast<quint32>(y)) << 32) | static_cast<quint32>(x));
 }
 
-void CanvasInkLayer::indexAppend(const InkStroke& stroke)
+void CanvasInkLayer::indexAppend(QList<QRectF> pieces)
 {
-    Entry entry{m_nextSerial++, stroke.paintPieces()};
+    Entry entry{m_nextSerial++, std::move(pieces)};
     for (const QRectF& piece : std::as_const(entry.pieces))
         forCells(piece, [&](quint64 cell) {
             QList<quint64>& list = m_cells[cell];
@@ -123,9 +215,14 @@ void CanvasInkLayer::sync(const QList<InkStroke>& strokes)
 {
     if (m_image.isNull())
         return;
+    qsizetype end = m_valid ? m_held : 0;
+    while (end < strokes.size() && !strokes[end].isLaser())
+        ++end;
     if (!m_valid) {
-        clear();
-    } else if (!m_stale.isEmpty()) {
+        rebuild(strokes, end);
+        return;
+    }
+    if (!m_stale.isEmpty()) {
         const QRegion area = m_stale & QRect(QPoint(0, 0), m_size);
         QList<QRectF> pieces = std::move(m_stalePieces);
         if (pieces.size() > 256 || m_stale.rectCount() == 1)
@@ -134,70 +231,168 @@ void CanvasInkLayer::sync(const QList<InkStroke>& strokes)
         m_stalePieces.clear();
         repaintStale(strokes, area, pieces);
     }
-    qsizetype end = m_held;
-    while (end < strokes.size() && !strokes[end].isLaser())
-        ++end;
     if (end > m_held) {
-        paintStrokes(strokes, m_held, end, nullptr);
+        paintStrokes(strokes, m_held, end);
         for (qsizetype i = m_held; i < end; ++i)
-            indexAppend(strokes[i]);
+            indexAppend(strokes[i].paintPieces());
         m_held = end;
     }
+}
+
+void CanvasInkLayer::rebuild(const QList<InkStroke>& strokes, qsizetype end)
+{
+    m_held = 0;
+    m_stale = QRegion();
+    m_stalePieces.clear();
+    m_entries.clear();
+    m_cells.clear();
+    m_valid = true;
+
+    // Each tile gets, in order, the strokes whose pieces meet it, drawn along the segments
+    // that can reach it: every stroke's outline is worked out about once in all.
+    const int columns = (m_image.width() + tileSize - 1) / tileSize;
+    const int rows = (m_image.height() + tileSize - 1) / tileSize;
+    QList<QList<qsizetype>> onTile(qsizetype(columns) * rows);
+    QList<QList<QRectF>> pieces;
+    pieces.reserve(end);
+    for (qsizetype i = 0; i < end; ++i) {
+        pieces.append(strokes[i].paintPieces());
+        for (const QRectF& piece : std::as_const(pieces.last())) {
+            const QRect d = deviceRect(piece).adjusted(-1, -1, 1, 1) & m_image.rect();
+            if (d.isEmpty())
+                continue;
+            for (int row = d.top() / tileSize; row <= d.bottom() / tileSize; ++row)
+                for (int column = d.left() / tileSize; column <= d.right() / tileSize; ++column) {
+                    QList<qsizetype>& list = onTile[qsizetype(row) * columns + column];
+                    if (list.isEmpty() || list.last() != i)
+                        list.append(i);
+                }
+        }
+    }
+    // The busiest tiles first, so that no long one is left for the end.
+    QList<qsizetype> order(onTile.size());
+    for (qsizetype t = 0; t < order.size(); ++t)
+        order[t] = t;
+    std::stable_sort(order.begin(), order.end(), [&onTile](qsizetype a, qsizetype b) {
+        return onTile[a].size() > onTile[b].size();
+    });
+    const Pixels pixels(m_image);
+    runOnPool(
+        order.size(),
+        [&](qsizetype k) {
+            const qsizetype t = order[k];
+            const QRect tile = tileRect(static_cast<int>(t % columns), static_cast<int>(t / columns));
+            const QList<QRectF> within = {logicalRect(tile)};
+            paintDevicePart(pixels, m_dpr, QRegion(tile), [&](QPainter& painter) {
+                for (qsizetype i : std::as_const(onTile[t]))
+                    strokes[i].draw(painter, 0, {}, within);
+            });
+        },
+        [&] {
+            for (QList<QRectF>& p : pieces)
+                indexAppend(std::move(p));
+        });
+    m_held = end;
 }
 
 void CanvasInkLayer::repaintStale(const QList<InkStroke>& strokes, const QRegion& area,
                                   const QList<QRectF>& pieces)
 {
-    // Only the strokes that the index finds near the pieces that went, each drawn once and
-    // only along those pieces; no stroke of the pile is looked at unless it is close.
-    QList<qsizetype> near;
-    for (const QRectF& piece : pieces)
-        near.append(heldNear(piece));
-    std::sort(near.begin(), near.end());
-    near.erase(std::unique(near.begin(), near.end()), near.end());
+    // In device pixels, rounded outward: every pixel a removed stroke may have touched.
+    QRegion device;
+    for (const QRect& r : area)
+        device += deviceRect(QRectF(r));
+    device &= m_image.rect();
+    const QRect bounds = device.boundingRect();
+    if (bounds.isEmpty())
+        return;
 
-    // Drawn unclipped into a picture of the area's bounds, then copied in through the area:
-    // a many-sided clip would cost every stroke far more than its own pixels.
-    const QRect bounds = area.boundingRect();
-    QImage patch(bounds.size() * m_dpr, QImage::Format_ARGB32_Premultiplied);
-    patch.setDevicePixelRatio(m_dpr);
-    patch.fill(Qt::transparent);
-    {
-        QPainter painter(&patch);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.translate(-bounds.topLeft());
-        for (qsizetype i : std::as_const(near))
-            strokes[i].draw(painter, 0, {}, pieces);
+    // Small tiles, each clipped to its part of the area and painted at once: a clip of few
+    // sides costs a stroke little. Each stroke is drawn only along the pieces that went.
+    struct Job {
+        QRegion clip;
+        QRect bounds;
+        QList<QRectF> within;
+        QList<qsizetype> strokes;
+    };
+    constexpr int rt = repairTileSize;
+    const int column0 = bounds.left() / rt, row0 = bounds.top() / rt;
+    const int columns = bounds.right() / rt - column0 + 1;
+    const int rows = bounds.bottom() / rt - row0 + 1;
+    QList<Job> grid(qsizetype(columns) * rows);
+    for (int row = 0; row < rows; ++row)
+        for (int column = 0; column < columns; ++column) {
+            Job& job = grid[qsizetype(row) * columns + column];
+            job.clip = device & QRect((column0 + column) * rt, (row0 + row) * rt, rt, rt);
+            if (job.clip.isEmpty())
+                continue;
+            job.bounds = job.clip.boundingRect();
+            const QRectF reach = logicalRect(job.bounds);
+            for (const QRectF& piece : pieces)
+                if (piece.intersects(reach))
+                    job.within.append(piece.intersected(reach));
+        }
+
+    // Only the strokes that the index holds in the cells of the pieces that went are
+    // looked at, each put into the tiles its own pieces meet, in list order.
+    QList<quint64> cells;
+    for (const QRectF& piece : pieces)
+        forCells(piece.adjusted(-1, -1, 1, 1), [&cells](quint64 cell) { cells.append(cell); });
+    std::sort(cells.begin(), cells.end());
+    cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
+    QList<quint64> serials;
+    for (quint64 cell : std::as_const(cells)) {
+        auto it = m_cells.constFind(cell);
+        if (it != m_cells.constEnd())
+            serials.append(*it);
     }
-    QPainter painter(&m_image);
-    painter.setClipRegion(area);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(bounds.topLeft(), patch);
+    std::sort(serials.begin(), serials.end());
+    serials.erase(std::unique(serials.begin(), serials.end()), serials.end());
+    auto entry = m_entries.cbegin();
+    for (quint64 serial : std::as_const(serials)) {
+        entry = std::lower_bound(entry, m_entries.cend(), serial,
+                                 [](const Entry& e, quint64 s) { return e.serial < s; });
+        if (entry == m_entries.cend())
+            break;
+        if (entry->serial != serial)
+            continue;
+        const qsizetype i = entry - m_entries.cbegin();
+        for (const QRectF& piece : entry->pieces) {
+            const QRect d = deviceRect(piece).adjusted(-1, -1, 1, 1) & bounds;
+            if (d.isEmpty())
+                continue;
+            for (int row = d.top() / rt; row <= d.bottom() / rt; ++row)
+                for (int column = d.left() / rt; column <= d.right() / rt; ++column) {
+                    Job& job = grid[qsizetype(row - row0) * columns + (column - column0)];
+                    if (!job.clip.isEmpty() && job.bounds.intersects(d) &&
+                        (job.strokes.isEmpty() || job.strokes.last() != i))
+                        job.strokes.append(i);
+                }
+        }
+    }
+    QList<Job> jobs;
+    for (Job& job : grid)
+        if (!job.clip.isEmpty())
+            jobs.append(std::move(job));
+    std::stable_sort(jobs.begin(), jobs.end(), [](const Job& a, const Job& b) {
+        return a.strokes.size() > b.strokes.size();
+    });
+    const Pixels pixels(m_image);
+    runOnPool(jobs.size(), [&](qsizetype k) {
+        const Job& job = jobs[k];
+        paintDevicePart(pixels, m_dpr, job.clip, [&](QPainter& painter) {
+            for (qsizetype i : job.strokes)
+                strokes[i].draw(painter, 0, {}, job.within);
+        });
+    });
 }
 
-void CanvasInkLayer::paintStrokes(const QList<InkStroke>& strokes, qsizetype from, qsizetype to,
-                                  const QRegion* clip)
+void CanvasInkLayer::paintStrokes(const QList<InkStroke>& strokes, qsizetype from, qsizetype to)
 {
     QPainter painter(&m_image);
     painter.setRenderHint(QPainter::Antialiasing);
-    QRectF bounds(QPointF(0, 0), QSizeF(m_size));
-    QList<QRectF> within;
-    if (clip) {
-        painter.setClipRegion(*clip);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        for (const QRect& r : *clip)
-            painter.fillRect(r, Qt::transparent);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        bounds = clip->boundingRect();
-        for (const QRect& r : *clip)
-            within.append(r);
-    }
-    for (qsizetype i = from; i < to; ++i) {
-        const InkStroke& stroke = strokes[i];
-        if (clip && !stroke.paintBounds().intersects(bounds))
-            continue;
-        stroke.draw(painter, 0, {}, within);
-    }
+    for (qsizetype i = from; i < to; ++i)
+        strokes[i].draw(painter, 0);
 }
 
 void CanvasInkLayer::paint(QPainter& painter) const

@@ -37,11 +37,20 @@ public:
     // meet it); the others certainly do not.
     QList<qsizetype> heldNear(const QRectF& area) const;
 
+    // Rebuilds and repairs are painted in square tiles of this many device pixels, side by
+    // side on the thread pool.
+    static constexpr int tileSize = 256;
+    // Repairs after a removal, in smaller ones: their clip follows the removed pieces.
+    static constexpr int repairTileSize = 128;
+
 private:
-    void paintStrokes(const QList<InkStroke>& strokes, qsizetype from, qsizetype to,
-                      const QRegion* clip);
+    void paintStrokes(const QList<InkStroke>& strokes, qsizetype from, qsizetype to);
+    void rebuild(const QList<InkStroke>& strokes, qsizetype end);
     void repaintStale(const QList<InkStroke>& strokes, const QRegion& area,
                       const QList<QRectF>& pieces);
+    QRect deviceRect(const QRectF& r) const;
+    QRectF logicalRect(const QRect& device) const;
+    QRect tileRect(int column, int row) const;
 
     // A spatial index of the held strokes: their pieces, by cells of the canvas. Serial
     // numbers follow the list order, so a stroke's index is found by its serial.
@@ -49,7 +58,7 @@ private:
         quint64 serial = 0;
         QList<QRectF> pieces;
     };
-    void indexAppend(const InkStroke& stroke);
+    void indexAppend(QList<QRectF> pieces);
     void indexRemove(qsizetype index);
     template <typename F> static void forCells(const QRectF& r, F&& f);
     QList<Entry> m_entries; // one per held stroke, in list order

@@ -61,10 +61,10 @@ PointerToolbarView* PointerToolbarController::toolbarView() const
     return m_toolbarView;
 }
 
-QRect PointerToolbarController::frameIn(const QRect& virtualFrame, QSize size)
+QRect PointerToolbarController::frameIn(const QRect& screen, QSize size)
 {
-    const int right = virtualFrame.x() + virtualFrame.width();
-    const int bottom = virtualFrame.y() + virtualFrame.height();
+    const int right = screen.x() + screen.width();
+    const int bottom = screen.y() + screen.height();
     return QRect(right - size.width() - edgeDistance, bottom - edgeDistance - size.height(),
                  size.width(), size.height());
 }

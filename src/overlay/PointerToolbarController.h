@@ -23,8 +23,8 @@ public:
     // screen at the all-screens rectangle's bottom-right corner) at the view's preferred
     // size and shows it on top without activating it.
     void showIn(const QRect& screen);
-    // The panel's frame for a given all-screens rectangle and panel size.
-    static QRect frameIn(const QRect& virtualFrame, QSize size);
+    // The panel's frame for a given screen and panel size.
+    static QRect frameIn(const QRect& screen, QSize size);
 
 private:
     QPointer<QWidget> m_panel;

@@ -469,6 +469,88 @@ private Q_SLOTS:
         QVERIFY(Probe::strokes(*m_canvas).size() < 300);
     }
 
+    // The cached layer is rebuilt and repaired in tiles painted side by side. Whatever
+    // crosses or runs along a seam, it must hold exactly the strokes drawn in order onto a
+    // cleared image, at a whole and a fractional device pixel ratio.
+    void layerTilesMatchScratch_data()
+    {
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<int>("pen");
+        QTest::newRow("opaque, ratio 1") << qreal(1) << 0;
+        QTest::newRow("highlighter, ratio 1") << qreal(1) << 4;
+        QTest::newRow("opaque, ratio 1.5") << qreal(1.5) << 1;
+        QTest::newRow("highlighter, ratio 1.5") << qreal(1.5) << 5;
+        QTest::newRow("highlighter, ratio 1.25") << qreal(1.25) << 4;
+    }
+    void layerTilesMatchScratch()
+    {
+        QFETCH(qreal, ratio);
+        QFETCH(int, pen);
+        const QSize size(1100, 700);
+        const QList<Pen>& palette = m_canvas->penPalette();
+        Pen wide = palette[pen];
+        wide.width = 24;
+        // Seams of both tilings, in points.
+        QList<double> seams;
+        for (int t : {CanvasInkLayer::tileSize, CanvasInkLayer::repairTileSize})
+            for (int k = 1; k * t / ratio < 650; ++k)
+                seams.append(k * t / ratio);
+        QList<InkStroke> strokes;
+        for (double s : std::as_const(seams)) {
+            // Across the vertical and the horizontal seam, overlapping each other there.
+            strokes.append({wave(QPointF(s - 40, s * 0.8), 14), palette[pen], 0, 0, {}});
+            strokes.append({wave(QPointF(s - 30, s * 0.8 + 12), 10, 7), wide, 0, 0, {}});
+            QList<QPointF> down;
+            for (int i = 0; i < 12; ++i)
+                down.append(QPointF(s * 1.3 + 15 * std::sin(i * 0.5), s - 50 + i * 9));
+            strokes.append({down, wide, 0, 0, {}});
+            // Along a seam, a hair off it; a dot on a corner of tiles.
+            strokes.append({{{s + 0.25, 20}, {s + 0.3, 200}, {s - 0.2, 380}}, palette[pen], 0, 0, {}});
+            strokes.append({{QPointF(s, s)}, wide, 0, 0, {}});
+        }
+        const double s0 = seams.first();
+        strokes.append(InkStroke::shaped(
+            {InkShape::Kind::rectangle, {s0 - 30, s0 - 20}, {2 * s0 + 15, s0 + 25}, {}, 0},
+            palette[pen], 0));
+        strokes.append(InkStroke::shaped(
+            {InkShape::Kind::text, {s0 - 25, 2 * s0}, {}, QStringLiteral("Quillo 标注"), 40},
+            palette[pen], 0));
+
+        auto scratch = [&] {
+            QImage image(QSize(std::ceil(size.width() * ratio), std::ceil(size.height() * ratio)),
+                         QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            for (const InkStroke& stroke : std::as_const(strokes))
+                stroke.draw(painter, 0);
+            return image;
+        };
+        CanvasInkLayer layer;
+        layer.ensure(size, ratio);
+        layer.sync(strokes);
+        QCOMPARE(layer.heldCount(), strokes.size());
+        QVERIFY(layer.image() == scratch());
+
+        // Erasing at seams: every stroke the eraser finds near a corner of tiles, as the
+        // canvas removes them, the last first.
+        for (double s : {seams[1], seams.last()}) {
+            const QList<qsizetype> near = layer.heldNear(QRectF(s - 19, s * 0.8 - 19, 38, 38));
+            QVERIFY(!near.isEmpty());
+            for (qsizetype k = near.size() - 1; k >= 0; --k) {
+                layer.strokeRemoved(near[k], strokes[near[k]].paintPieces());
+                strokes.removeAt(near[k]);
+            }
+            layer.sync(strokes);
+            QVERIFY(layer.image() == scratch());
+        }
+        // A new size drops everything: the rebuild must match as well.
+        layer.invalidate();
+        layer.sync(strokes);
+        QVERIFY(layer.image() == scratch());
+    }
+
     void manyStrokesThenUndoAll()
     {
         for (int i = 0; i < 60; ++i) {

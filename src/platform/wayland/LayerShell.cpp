@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <list>
+#include <utility>
 #include <vector>
 
 namespace quillo::platform::wayland {
@@ -398,8 +399,13 @@ struct LayerShell::Connection {
     {
         auto* self = static_cast<Connection*>(data);
         if (self->isOurs(surface) || !surface) {
-            self->owner->m_focused = false;
             self->owner->stopRepeat();
+            // The compositor sends no releases for them: whoever got the presses would take
+            // the keys for held.
+            const std::vector<uint32_t> down = std::exchange(self->owner->m_down, {});
+            for (uint32_t key : down)
+                self->owner->onKey(key, false);
+            self->owner->m_focused = false;
             self->owner->keyboardLost();
         }
     }
@@ -550,6 +556,7 @@ void LayerShell::releaseKeyboard()
 {
     m_retakeTimer.reset();
     stopRepeat();
+    m_down.clear();
     m_onKey = nullptr;
     m_focused = false;
     if (d && d->keySurface) {
@@ -575,6 +582,9 @@ void LayerShell::onKey(uint32_t key, bool pressed)
     if (!d->keys.hasKeymap())
         d->keys.setKeymapNames(nullptr);
     KeyInput input = d->keys.translate(key, pressed);
+    std::erase(m_down, key);
+    if (pressed)
+        m_down.push_back(key);
     if (pressed && d->repeatRate > 0 && d->keys.repeats(key)) {
         m_repeatKey = key;
         const double every = 1.0 / d->repeatRate;

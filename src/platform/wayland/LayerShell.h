@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QSocketNotifier;
 
@@ -34,7 +35,8 @@ public:
 
     // The keyboard: a tiny transparent surface that takes the compositor's keyboard focus
     // and lets the pointer through. Each key is passed on as Qt would report it, with
-    // repeats as the compositor asks for them.
+    // repeats as the compositor asks for them; keys still down when the focus goes are
+    // passed on as released.
     using KeyHandler = std::function<void(const KeyInput&)>;
     bool holdKeyboard(KeyHandler onKey);
     void releaseKeyboard();
@@ -76,6 +78,7 @@ private:
     KeyHandler m_onKey;
     bool m_focused = false;
     uint32_t m_repeatKey = 0;
+    std::vector<uint32_t> m_down; // keys pressed on our surface and not released yet
     std::unique_ptr<Timer> m_repeatTimer;
     std::unique_ptr<Timer> m_retakeTimer;
     int m_retakesLeft = 0;

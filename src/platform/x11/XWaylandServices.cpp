@@ -1,6 +1,8 @@
 #include "XWaylandServices.h"
 
 #include "XcbSupport.h"
+
+#include <xcb/xtest.h>
 #include "platform/Platform.h"
 #include "platform/wayland/LayerShell.h"
 #include "platform/wayland/PortalScreenshot.h"
@@ -16,6 +18,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <algorithm>
 
@@ -410,6 +413,7 @@ bool XWaylandOverlayStacking::grabKeyboard(QWindow* window)
     // X11 clients of the session still see the X grab; the compositor's keyboard comes
     // from the layer surface.
     const bool x11 = X11OverlayStacking::grabKeyboard(window);
+    m_x11Grab = x11;
     if (!hasLayerShell() || !window)
         return x11;
     if (m_keyWindow != window) {
@@ -419,13 +423,34 @@ bool XWaylandOverlayStacking::grabKeyboard(QWindow* window)
         window->installEventFilter(this);
     }
     const bool held = m_layers->holdKeyboard([this](const wayland::KeyInput& key) { deliver(key); });
-    qCDebug(lcX11) << "keyboard through a layer surface:" << held;
+    qCDebug(lcX11) << "keyboard through a layer surface:" << held << "X grab:" << x11;
+    if (held && !x11 && !m_x11GrabRetry) {
+        // Refused while the window is not on screen yet: until the grab is had, the keys go
+        // to the window directly.
+        m_x11GrabAttemptsLeft = 75;
+        m_x11GrabRetry = platform::current().timers().start(0.02, true, this, [this] {
+            QWindow* target = m_keyWindow.data();
+            if (!target || !m_layers || !m_layers->holdsKeyboard() || --m_x11GrabAttemptsLeft < 0) {
+                m_x11GrabRetry.reset();
+                return;
+            }
+            if (X11OverlayStacking::grabKeyboard(target)) {
+                m_x11Grab = true;
+                m_x11GrabRetry.reset();
+                qCDebug(lcX11) << "X grab beside the layer keyboard";
+            }
+        });
+    }
     return held || x11;
 }
 
 void XWaylandOverlayStacking::releaseKeyboard()
 {
+    // Before the grab goes, so that the releases reach the window that had the presses.
+    releaseInjectedKeys();
+    m_x11GrabRetry.reset();
     X11OverlayStacking::releaseKeyboard();
+    m_x11Grab = false;
     if (m_keyWindow) {
         m_keyWindow->removeEventFilter(this);
         m_keyWindow.clear();
@@ -446,10 +471,43 @@ void XWaylandOverlayStacking::deliver(const wayland::KeyInput& key)
     QWindow* window = m_keyWindow.data();
     if (!window)
         return;
+    // The compositor's X window manager gives the X focus to no window of ours while its
+    // keyboard is with the layer surface, so Qt has no active window and no focus object,
+    // and the input method takes no part. Qt is told what an X FocusIn would tell it.
+    if (key.pressed && QGuiApplication::focusWindow() != window) {
+        QWindowSystemInterface::handleWindowActivated(window, Qt::ActiveWindowFocusReason);
+        QWindowSystemInterface::flushWindowSystemEvents();
+    }
+    xcb_connection_t* c = connection();
+    if (c && m_x11Grab && key.nativeScanCode >= 8 && key.nativeScanCode <= 255) {
+        // Through the X server, to our grab: the key then takes the very path of an X11
+        // session's keys, the input method's included. The X server repeats held keys.
+        if (key.autoRepeat)
+            return;
+        const auto code = static_cast<uint8_t>(key.nativeScanCode);
+        std::erase(m_injected, code);
+        if (key.pressed)
+            m_injected.push_back(code);
+        xcb_test_fake_input(c, key.pressed ? XCB_KEY_PRESS : XCB_KEY_RELEASE, code,
+                            XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+        xcb_flush(c);
+        return;
+    }
     // The window passes it on to its focus widget, as it does the X server's keys.
     QKeyEvent event(key.pressed ? QEvent::KeyPress : QEvent::KeyRelease, key.key, key.modifiers,
                     key.nativeScanCode, key.keysym, key.nativeModifiers, key.text, key.autoRepeat);
     QCoreApplication::sendEvent(window, &event);
+}
+
+void XWaylandOverlayStacking::releaseInjectedKeys()
+{
+    xcb_connection_t* c = connection();
+    const std::vector<uint8_t> down = std::exchange(m_injected, {});
+    if (!c || down.empty())
+        return;
+    for (uint8_t code : down)
+        xcb_test_fake_input(c, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+    xcb_flush(c);
 }
 
 bool XWaylandOverlayStacking::eventFilter(QObject* watched, QEvent* event)

@@ -122,10 +122,15 @@ protected:
 
 private:
     void deliver(const wayland::KeyInput& key);
+    void releaseInjectedKeys();
 
     std::unique_ptr<wayland::LayerShell> m_layers;
     QString m_problem;
     QPointer<QWindow> m_keyWindow;
+    bool m_x11Grab = false;
+    std::unique_ptr<Timer> m_x11GrabRetry;
+    int m_x11GrabAttemptsLeft = 0;
+    std::vector<uint8_t> m_injected; // X keycodes pressed through XTest, not released yet
     QPointer<QWindow> m_inkWindow;
     QPoint m_inkWindowPosition;
 };

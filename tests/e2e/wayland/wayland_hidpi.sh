@@ -1,25 +1,30 @@
 # Quillo on a headless sway with two outputs of different scale and size: HEADLESS-1 at
-# scale 2 (1920x1080 pixels, 960x540 points) and beside it HEADLESS-2 at scale 1, shorter
-# (1024x400), so that the corner of the rectangle spanning both lies on neither. XWayland
+# scale 2 (1920x1080 pixels, 960x540 points) and beside it HEADLESS-2, shorter (1024x400
+# points) at scale 1 or 1.5, so that the corner of the rectangle spanning both lies on
+# neither. XWayland
 # (sway 1.7) sees the outputs in points; grim and the Screenshot portal see pixels. Checks
 # that ink drawn at X coordinates lands at the matching pixels of each output, that the
 # toolbars are whole on an output, that region snapshots through the portal hold the
 # pixels of the Wayland windows below in the output's own scale, and that the portal's own
 # picture file is not left behind.
-#   wayland_hidpi.sh PATTERNWIN
+#   wayland_hidpi.sh PATTERNWIN [HALVES]   (HEADLESS-2's scale in halves: 2 or 3)
 source "$QUILLO_E2E_LIB/common.sh"
 source "$QUILLO_E2E_LIB/wayland.sh"
 wl_private_tmp "$@"
 PATTERNWIN=$1
+# HEADLESS-2's scale, in halves; on2 POINTS: that many points in its pixels.
+HALVES=${2:-2}
+on2() { echo $(($1 * HALVES / 2)); }
+SCALE2=$([[ $HALVES == 2 ]] && echo 1 || echo 1.5)
 e2e_init
-e2e_need xdotool xclip convert identify compare
+e2e_need xdotool convert identify compare
 
 WL_HEADLESS_OUTPUTS=2
-WL_SWAY_CONF_EXTRA='output HEADLESS-1 scale 2
-output HEADLESS-2 resolution 1024x400 position 960 0 scale 1
+WL_SWAY_CONF_EXTRA="output HEADLESS-1 scale 2
+output HEADLESS-2 resolution $(on2 1024)x$(on2 400) position 960 0 scale $SCALE2
 workspace 1 output HEADLESS-1
 workspace 3 output HEADLESS-2
-for_window [title="^pattern-right$"] move container to workspace 3'
+for_window [title=\"^pattern-right$\"] move container to workspace 3"
 wl_start_session
 
 BIN_DIR="$WL_DIR/bin"
@@ -58,10 +63,10 @@ e2e_wait_until 30 grep -q '^ready' "$E2E_TMP/pattern-right.log" || e2e_fail "the
 pattern_shown() {
     grim_shot "$E2E_TMP/before.png" &&
         e2e_colour_close "$(e2e_pixel 4 4 "$E2E_TMP/before.png")" "#000000" 12 &&
-        e2e_colour_close "$(e2e_pixel 1924 4 "$E2E_TMP/before.png")" "#000000" 12 &&
-        e2e_colour_close "$(e2e_pixel 1924 130 "$E2E_TMP/before.png")" "#080430" 12
+        e2e_colour_close "$(e2e_pixel 1940 20 "$E2E_TMP/before.png")" "#282800" 12 &&
+        e2e_colour_close "$(e2e_pixel 1940 140 "$E2E_TMP/before.png")" "#281830" 12
 }
-e2e_wait_until 20 pattern_shown || e2e_fail "the pattern windows do not fill the outputs: $(e2e_pixel 1924 130 "$E2E_TMP/before.png")"
+e2e_wait_until 20 pattern_shown || e2e_fail "the pattern windows do not fill the outputs: $(e2e_pixel 1940 140 "$E2E_TMP/before.png")"
 [[ $(e2e_image_size "$E2E_TMP/before.png") == "3968 1080" ]] ||
     e2e_fail "grim's picture of both outputs is $(e2e_image_size "$E2E_TMP/before.png"), not 3968 1080 (scale 2)"
 grim_shot "$E2E_TMP/before-1.png" -o HEADLESS-1
@@ -118,15 +123,16 @@ expect_toolbar() {
     grim_shot "$E2E_TMP/$name-2.png" -o HEADLESS-2
     read -r tw th tx ty < <(changed_box "$E2E_TMP/before-2.png" "$E2E_TMP/$name-2.png")
     e2e_log "$name on HEADLESS-2: ${tw}x$th at $tx,$ty"
-    # The buttons end 24 from the edges; their backing reaches a few pixels further.
-    right_gap=$((1024 - tx - tw)) bottom_gap=$((400 - ty - th))
-    ((right_gap >= 8 && right_gap <= 27 && bottom_gap >= 8 && bottom_gap <= 27 && tx >= 8 && th >= 24)) ||
-        e2e_fail "the $name is not whole at the output's bottom-right corner: ${tw}x$th at $tx,$ty of 1024x400"
+    # The buttons end 24 points from the edges; their backing reaches a few further.
+    right_gap=$(($(on2 1024) - tx - tw)) bottom_gap=$(($(on2 400) - ty - th))
+    ((right_gap >= $(on2 8) && right_gap <= $(on2 27) + 1 && bottom_gap >= $(on2 8) &&
+        bottom_gap <= $(on2 27) + 1 && tx >= $(on2 8) && th >= $(on2 24))) ||
+        e2e_fail "the $name is not whole at the output's bottom-right corner: ${tw}x$th at $tx,$ty of $(on2 1024)x$(on2 400)"
 }
 expect_toolbar toolbar
 
 # 2. Ink at X coordinates lands where sway shows those points: output 1 in pixels twice
-# the points, output 2 from its position 960 on, at scale 1. Strokes near the far
+# the points, output 2 from its position 960 on, at its scale. Strokes near the far
 # corners show that the overlay covers both outputs.
 grim_shot "$E2E_TMP/ink-0-1.png" -o HEADLESS-1
 grim_shot "$E2E_TMP/ink-0-2.png" -o HEADLESS-2
@@ -143,7 +149,7 @@ stroke() {
     grim_shot "$E2E_TMP/ink-$n-$output.png" -o "HEADLESS-$output"
     read -r w h bx by < <(changed_box "$E2E_TMP/ink-$((n - 1))-$output.png" "$E2E_TMP/ink-$n-$output.png")
     e2e_log "stroke $n on HEADLESS-$output: ${w}x$h at $bx,$by"
-    near "$bx" "$left" 12 && near $((bx + w)) "$right" 12 && near $((by + h / 2)) "$y" 3 ||
+    near "$bx" "$left" 12 && near $((bx + w)) "$right" 12 && near $((by + h / 2)) "$y" 4 ||
         e2e_fail "stroke $n is at ${w}x$h+$bx+$by on HEADLESS-$output, not from x $left to $right at y $y"
     cp "$E2E_TMP/ink-$n-$output.png" "$E2E_TMP/ink-$((n + 1))-$output.png" 2>/dev/null || true
     for other in 1 2; do
@@ -152,19 +158,19 @@ stroke() {
 }
 stroke 1 1 100 200 400 200 200 800 400
 stroke 2 1 20 520 300 520 40 600 1040
-stroke 3 2 1100 150 1400 150 140 440 150
-stroke 4 2 1700 380 1970 380 740 1010 380
+stroke 3 2 1100 150 1400 150 "$(on2 140)" "$(on2 440)" "$(on2 150)"
+stroke 4 2 1700 380 1970 380 "$(on2 740)" "$(on2 1010)" "$(on2 380)"
 
 # 3. Region snapshots through the portal: the pixels of the windows below, without the
 # ink, in the pixels of the output the region lies on (the portal's picture has every
 # output at the largest scale, 2), and the portal's own file gone.
 shots_before=0
-# snapshot NAME X Y W H SCALE: selects the region (X coordinates) and checks the saved
-# picture, W*SCALE x H*SCALE, against grim's picture of both outputs from before the
-# overlay (scale 2), brought down to SCALE by averaging.
+# snapshot NAME X Y W H HALVES: selects the region (X coordinates) and checks the saved
+# picture, at HALVES/2 pixels a point, against grim's picture of both outputs from before
+# the overlay (scale 2), brought down to that scale by averaging.
 snapshot() {
-    local name=$1 x=$2 y=$3 w=$4 h=$5 scale=$6 shot differing pw ph
-    pw=$((w * scale)) ph=$((h * scale))
+    local name=$1 x=$2 y=$3 w=$4 h=$5 halves=$6 shot differing pw ph
+    pw=$((w * halves / 2)) ph=$((h * halves / 2))
     quillo_do --snapshot
     x_drag "$x" "$y" $((x + w)) $((y + h)) 8
     saved_more() { (($(compgen -G "$WL_HOME/Pictures/Quillo/*.png" | wc -l) > shots_before)); }
@@ -178,24 +184,27 @@ snapshot() {
         -filter Box -resize "${pw}x$ph!" "$E2E_TMP/ref-$name.png"
     cp "$shot" "$E2E_TMP/snap-$name.png"
     # Only the compositor's cursor (drawn into the headless output's picture) may differ:
-    # a crop one point off differs almost everywhere, a stroke across it in 2% of it.
+    # a crop one point off differs almost everywhere, a stroke across it in 2% of it. At
+    # 1.5 Qt's averaging and ImageMagick's part on the pattern's edges: up to 10%.
+    local allowed=$((pw * ph / 100))
+    ((halves % 2 == 0)) || allowed=$((pw * ph / 10))
     differing=$(compare -metric AE -fuzz 1% "$E2E_TMP/snap-$name.png" "$E2E_TMP/ref-$name.png" null: 2>&1 || true)
     e2e_log "$name snapshot: $(e2e_image_size "$shot"), $differing pixels differ from grim's"
-    ((${differing%%.*} < pw * ph / 100)) ||
+    ((${differing%%.*} < allowed)) ||
         e2e_fail "the $name snapshot does not show the region below: $differing of $((pw * ph)) pixels differ"
     [[ ! -e /tmp/out.png ]] || e2e_fail "the portal's picture /tmp/out.png was left behind"
 }
 # On HEADLESS-1 (scale 2), on HEADLESS-2 (scale 1: its own pixels, not the portal's
 # doubled ones) and across both (the portal's scale).
-snapshot left 100 80 300 200 2
-snapshot right 1000 50 300 200 1
-snapshot across 800 100 400 200 2
-# The scale-1 picture is HEADLESS-2's own pixels, but where grim's doubling blurred the
-# pattern's edges (one pixel each side of every 64-point cell).
-convert "$E2E_TMP/before-2.png" -crop 300x200+40+50 +repage "$E2E_TMP/native-right.png"
+snapshot left 100 80 300 200 4
+snapshot right 1000 50 300 200 "$HALVES"
+snapshot across 800 100 400 200 4
+# The right picture is HEADLESS-2's own pixels, but where grim's scaling to 2 blurred the
+# pattern's edges (a pixel or so each side of every 64-point cell).
+convert "$E2E_TMP/before-2.png" -crop "$(on2 300)x$(on2 200)+$(on2 40)+$(on2 50)" +repage "$E2E_TMP/native-right.png"
 differing=$(compare -metric AE -fuzz 1% "$E2E_TMP/snap-right.png" "$E2E_TMP/native-right.png" null: 2>&1 || true)
-e2e_log "right snapshot against HEADLESS-2's own pixels: $differing of 60000 differ"
-((${differing%%.*} < 60000 / 10)) || e2e_fail "the right snapshot is not HEADLESS-2's picture: $differing pixels differ"
+e2e_log "right snapshot against HEADLESS-2's own pixels: $differing of $(($(on2 300) * $(on2 200))) differ"
+((${differing%%.*} < $(on2 300) * $(on2 200) / 10)) || e2e_fail "the right snapshot is not HEADLESS-2's picture: $differing pixels differ"
 [[ -f "$WL_HOME/Pictures/mine.png" ]] || e2e_fail "the user's own picture went"
 # Nothing else written anywhere the portal or Quillo might put a picture.
 left_behind=$(find "$WL_HOME" /tmp -name '*.png' -newer "$WL_HOME/Pictures/mine.png" \

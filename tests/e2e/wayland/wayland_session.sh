@@ -5,6 +5,7 @@
 #   wayland_session.sh WHEELLOG WLPOINTER
 source "$QUILLO_E2E_LIB/common.sh"
 source "$QUILLO_E2E_LIB/wayland.sh"
+wl_private_tmp "$@"
 WHEELLOG=$1
 WLPOINTER=$2
 e2e_init
@@ -29,6 +30,9 @@ e2e_wait_until 30 grep -q '^ready wayland' "$WAYLAND_LOG" || e2e_fail "the Wayla
 e2e_wait_until 30 grep -q '^ready xcb' "$X11_LOG" || e2e_fail "the X11 client did not show"
 wl_expect_pixel 400 500 "$BLUE"
 wl_expect_pixel 1400 500 "$GREEN"
+# The laser drags start at y 700: both windows reach below it (900x1000 from y 40).
+wl_expect_pixel 400 1000 "$BLUE"
+wl_expect_pixel 1400 1000 "$GREEN"
 
 start_quillo() {
     wl_spawn quillo env QT_LOGGING_RULES="quillo.snapshot.info=true;quillo.platform.x11.debug=true" "$QUILLO"
@@ -109,7 +113,7 @@ scroll_over() {
         if ((attempt == 3)); then
             # Is it Quillo? Only if the application hears the test's own pointer with the
             # overlay away: a session whose compositor gives no client any pointer events
-            # (seen now and then under heavy load) is said at the end as a skip.
+            # is said at the end as a skip.
             quillo_do --toggle
             e2e_wait_until 20 overlay_hidden || true
             wl_pointer move "$x" 700
@@ -211,5 +215,5 @@ x_drag 200 600 700 600
 wl_expect_pixel 450 600 "$RED" 24
 e2e_log "missing portal: message, overlay and pen back: ok"
 if [[ -n $POINTER_DEAD ]]; then
-    e2e_skip "every other check passed, but the compositor gave the$POINTER_DEAD application(s) no pointer events at all in this session, not even the test's own (seen now and then under heavy load), so laser scrolling there could not be judged"
+    e2e_skip "every other check passed, but the compositor gave the$POINTER_DEAD application(s) no pointer events at all in this session, not even the test's own, so laser scrolling there could not be judged"
 fi
