@@ -656,7 +656,8 @@ void TestX11Backend::dragMotionIsFollowedInOrder()
     QCOMPARE(window.log.first(), QStringLiteral("press 10"));
     QCOMPARE(window.log.last(), QStringLiteral("release 60"));
     const QStringList between = window.log.mid(1, window.log.size() - 2);
-    QVERIFY2(between.size() >= 2, qPrintable(window.log.join(QStringLiteral(", "))));
+    QVERIFY2(!between.filter(QStringLiteral("followed ")).isEmpty(),
+             qPrintable(window.log.join(QStringLiteral(", "))));
     int last = 10;
     for (const QString& entry : between) {
         const int x = entry.section(QLatin1Char(' '), 1).toInt();
