@@ -55,6 +55,7 @@ public:
 class X11ActiveWindow final : public ActiveWindowService {
 public:
     std::optional<WindowId> activeWindow() override;
+    std::function<std::optional<WindowId>()> activeWindowLater() override;
     void activate(WindowId window) override;
 };
 
