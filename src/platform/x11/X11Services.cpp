@@ -361,6 +361,10 @@ void X11OverlayStacking::prepareOverlayWindow(QWindow* window)
         for (size_t i = 0; i < wanted.size(); i += 2)
             sendToRoot(c, id, netWmState, {add, wanted[i], wanted[i + 1], 2});
         sendToRoot(c, id, atom("_NET_WM_DESKTOP"), {allDesktops, 2});
+    } else if (m_prepared == window && m_preparedId == id) {
+        // A kept window has them from its last showing: Qt only adds its own states at a
+        // map, and nothing manages an override-redirect window that could take ours off.
+        return;
     } else {
         // Before mapping the properties are the request; Qt merges its own states into them.
         auto states = readCardinals(id, netWmState, XCB_ATOM_ATOM);
@@ -372,6 +376,10 @@ void X11OverlayStacking::prepareOverlayWindow(QWindow* window)
                             static_cast<uint32_t>(states.size()), states.data());
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atom("_NET_WM_DESKTOP"),
                             XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
+        if (window->flags().testFlag(Qt::X11BypassWindowManagerHint)) {
+            m_prepared = window;
+            m_preparedId = id;
+        }
     }
     xcb_flush(c);
 }
