@@ -15,6 +15,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QWindow>
+#include <qpa/qplatformnativeinterface.h>
 
 #include <xcb/shape.h>
 #include <xcb/xcbext.h>
@@ -86,6 +87,7 @@ xcb_window_t topLevelOf(xcb_connection_t* c, xcb_window_t window)
 }
 
 xcb_extension_t xinputExtension = {"XInputExtension", 0};
+xcb_extension_t xfixesExtension = {"XFIXES", 0};
 
 // A press on one of our windows (a drag in progress) grabs the pointer for us, and while
 // that grab holds, wheel buttons come back to us whatever lies under the pointer. Qt
@@ -435,6 +437,14 @@ void X11OverlayStacking::releaseKeyboard()
 
 bool X11CompositorProbe::isCompositing()
 {
+    // Qt follows the selection's owner through XFixes events, read in order with the
+    // input that reaches us: its answer needs no round trip (the hot key asks before the
+    // overlay is mapped). Without XFixes it would never change, so the server is asked.
+    xcb_connection_t* c = connection();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+    if (c && screen && native && hasExtension(c, &xfixesExtension))
+        return native->nativeResourceForScreen(QByteArrayLiteral("compositingenabled"), screen);
     return screenSelectionOwned(QByteArrayLiteral("_NET_WM_CM_S")).value_or(true);
 }
 
