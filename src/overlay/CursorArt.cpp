@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 namespace quillo {
 
@@ -248,28 +247,8 @@ QCursor CursorArt::cursor() const
     // Qt 6.4 passes the hot spot on as given, not scaled by the pixmap's ratio, so it is
     // given in device pixels (at ratio 2 the ring's centre is at (28, 28), not (14, 14)).
     const qreal dpr = image.devicePixelRatio() > 0 ? image.devicePixelRatio() : 1;
-    const QPoint hot(int(std::lround(hotSpot.x() * dpr)), int(std::lround(hotSpot.y() * dpr)));
-    // The same picture gives the same pixmap back: Qt keeps the server's cursor for a
-    // pixmap it has seen, so a new canvas at each showing uploads none before the map.
-    struct Made {
-        QImage image;
-        QPoint hot;
-        QCursor cursor;
-    };
-    // Never freed: pixmaps must not outlive the application at exit.
-    static auto& made = *new std::vector<Made>;
-    for (auto it = made.begin(); it != made.end(); ++it) {
-        if (it->hot == hot && it->image.devicePixelRatio() == image.devicePixelRatio() &&
-            it->image == image) {
-            std::rotate(made.begin(), it, it + 1);
-            return made.front().cursor;
-        }
-    }
-    constexpr size_t kept = 8;
-    if (made.size() >= kept)
-        made.pop_back();
-    made.insert(made.begin(), Made{image, hot, QCursor(QPixmap::fromImage(image), hot.x(), hot.y())});
-    return made.front().cursor;
+    return QCursor(QPixmap::fromImage(image), int(std::lround(hotSpot.x() * dpr)),
+                   int(std::lround(hotSpot.y() * dpr)));
 }
 
 } // namespace quillo

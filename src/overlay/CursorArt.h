@@ -11,8 +11,7 @@
 namespace quillo {
 
 // A drawn cursor: a small vector drawing rendered at the display's pixel ratio, with the
-// point that clicks. Every call draws anew; cursor() hands out the same QCursor for the
-// same picture.
+// point that clicks. Nothing is cached; every call draws anew.
 struct CursorArt {
     QImage image;    // rendered at devicePixelRatio, image.devicePixelRatio() set
     QSizeF size;     // in points (28x28, 30x30, ...)
