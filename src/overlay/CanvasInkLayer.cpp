@@ -32,7 +32,8 @@ constexpr double cellSize = 128;
 // Runs job(0) .. job(count - 1) on the global thread pool, `meanwhile` on this thread, and
 // waits for all of them. Qt's raster engine hands big span fills to that same pool unless
 // it paints on one of the pool's threads: there a tile's fills stay whole, with no thread
-// hand-offs per stroke.
+// hand-offs per stroke. (Qt 6.4 uses the global pool for that; the GUI thread calls this,
+// never a pool thread, which could wait for jobs queued behind itself.)
 void runOnPool(qsizetype count, const std::function<void(qsizetype)>& job,
                const std::function<void()>& meanwhile = {})
 {
