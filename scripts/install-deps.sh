@@ -10,8 +10,10 @@ packages=(
   libxcb1-dev libxcb-xtest0-dev libxcb-shape0-dev libxcb-xfixes0-dev libxcb-randr0-dev
   libxcb-damage0-dev libxcb-xinput-dev
   libbenchmark-dev libgtest-dev clang-format
-  # Wayland sessions: the virtual-pointer connection (wayland-scanner generates its code)
-  libwayland-dev wayland-protocols
+  # Wayland sessions: the connection of Quillo's own (wayland-scanner generates its code);
+  # Qt's window-system interface, to make the overlay Qt's active window while the
+  # compositor's keyboard is with Quillo's layer surface
+  libwayland-dev wayland-protocols qt6-base-private-dev
   # run (the CJK font: every label is Chinese)
   qt6-qpa-plugins libqt6svg6 qt6-image-formats-plugins fonts-noto-cjk dbus dbus-x11
   qt6-translations-l10n

@@ -296,6 +296,7 @@ void CanvasView::trackScrollingPointer()
         // The release went to the window below: end the gesture as our own release would.
         stopScrollTracking();
         m_mouseDown = false;
+        followDragMotion(false);
         mouseUp(m_lastLaserSample);
         return;
     }

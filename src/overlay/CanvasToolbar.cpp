@@ -51,9 +51,10 @@ double CanvasView::toolbarLabelWidth(const QString& label)
     // Text widths depend on the font alone: measured once per label and font, for every
     // showing.
     static QHash<QString, double> widths;
-    static QString measuredWith;
-    const QString font = toolbarFont().key();
-    if (font != measuredWith) {
+    static QFont measuredWith;
+    // Compared as fonts: the key, a long string, cost more than the rest of a repaint.
+    const QFont font = toolbarFont();
+    if (widths.isEmpty() || font != measuredWith) {
         widths.clear();
         measuredWith = font;
     }

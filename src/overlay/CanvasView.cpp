@@ -676,12 +676,15 @@ void CanvasView::presentFrame(bool newFrame)
         return;
     if (newFrame)
         m_lastFrameAt = platform::current().clock().now();
-    // What joins a frame not painted yet is compacted with it: the window system would
-    // otherwise upload, and report, each part on its own.
     m_pendingRepaint += compacted(m_frameRegion);
-    m_presented = compacted(m_presented + m_frameRegion);
+    m_presented += m_frameRegion;
+    if (m_presented.rectCount() > 512)
+        m_presented = m_presented.boundingRect();
     m_frameRegion = QRegion();
-    update(m_presented);
+    // What joins a frame not painted yet is compacted with it: the window system would
+    // otherwise upload, and report, each part on its own. From what was asked, not from
+    // an earlier compaction, so that scattered pieces (an erase) do not grow into a box.
+    update(compacted(m_presented));
 }
 
 void CanvasView::requestFullRepaint()

@@ -72,8 +72,7 @@ std::optional<QString> waylandNoticeText(const platform::WaylandSession& session
     if (session.layerShell) {
         lines << QStringLiteral(
             "• 标注时的按键（Esc、1–8、Ctrl+Z、文字标注等）：可用，通过混成器的 layer-shell "
-            "接口取得键盘；桌面自己的快捷键照常有效。文字标注只收到键盘布局本身的字符，"
-            "输入法（如拼音）在这里用不了。");
+            "接口取得键盘，文字标注也可以用输入法；桌面自己的快捷键照常有效。");
         lines << QStringLiteral(
             "• 穿透模式：点击可以到达 X11 和 Wayland 应用，墨迹由混成器的 layer-shell 表面显示。");
     } else {

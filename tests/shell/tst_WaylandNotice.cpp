@@ -28,7 +28,7 @@ private Q_SLOTS:
                            QStringLiteral("区域截图：可用"),
                            QStringLiteral("激光笔滚动：X11 和 Wayland 应用都可以"),
                            QStringLiteral("标注时的按键（Esc、1–8、Ctrl+Z、文字标注等）：可用"),
-                           QStringLiteral("输入法（如拼音）在这里用不了"),
+                           QStringLiteral("文字标注也可以用输入法"),
                            QStringLiteral("穿透模式：点击可以到达 X11 和 Wayland 应用")}
             << QStringList{QStringLiteral("不可用"), QStringLiteral("只对 X11 应用有效"),
                            QStringLiteral("只能到达 X11 应用"),

@@ -3,23 +3,80 @@
 #include "XcbSupport.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 
 #include <xcb/xinput.h>
 
+#include <sched.h>
+#include <unistd.h>
+
 namespace quillo::platform::x11 {
+
+namespace {
+
+// The thread in which Qt reads the X connection, by its name; 0 when there is none.
+pid_t xcbReaderThread()
+{
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "QXcbEventQueue")
+            return static_cast<pid_t>(tid.toInt());
+    }
+    return 0;
+}
+
+} // namespace
+
+void X11DragFollower::ThreadsTogether::begin()
+{
+    if (!m_saved.empty())
+        return;
+    if (!m_reader)
+        m_reader = xcbReaderThread();
+    const int cpu = sched_getcpu();
+    if (!m_reader || cpu < 0)
+        return;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    for (const pid_t tid : {gettid(), m_reader}) {
+        Saved saved{tid, {}};
+        if (sched_getaffinity(tid, sizeof(saved.mask), &saved.mask) != 0 ||
+            !CPU_ISSET(cpu, &saved.mask) || CPU_COUNT(&saved.mask) < 2)
+            continue;
+        if (sched_setaffinity(tid, sizeof(one), &one) == 0)
+            m_saved.push_back(saved);
+    }
+}
+
+void X11DragFollower::ThreadsTogether::end()
+{
+    for (const Saved& saved : m_saved)
+        sched_setaffinity(saved.tid, sizeof(saved.mask), &saved.mask);
+    m_saved.clear();
+}
 
 X11DragFollower::X11DragFollower() = default;
 
 X11DragFollower::~X11DragFollower()
 {
+    m_together.end();
     if (m_installed && QCoreApplication::instance())
         QCoreApplication::instance()->removeNativeEventFilter(this);
 }
 
 void X11DragFollower::follow(QWindow* window, std::function<void(QPointF)> onMotion)
 {
+    if (window)
+        m_together.begin();
+    else
+        m_together.end();
     m_window = window;
+    m_paused = false;
     m_windowId = window ? static_cast<uint32_t>(window->winId()) : 0;
+    m_scale = window ? window->devicePixelRatio() : 1;
     m_onMotion = window ? std::move(onMotion) : nullptr;
     if (!window || m_installed)
         return;
@@ -76,7 +133,15 @@ bool X11DragFollower::nativeEventFilter(const QByteArray& eventType, void* messa
     if ((event->response_type & 0x7f) != XCB_GE_GENERIC)
         return false;
     auto* ge = reinterpret_cast<xcb_ge_generic_event_t*>(event);
-    if (ge->extension != m_opcode || ge->event_type != XCB_INPUT_MOTION)
+    if (ge->extension != m_opcode)
+        return false;
+    if (ge->event_type == XCB_INPUT_BUTTON_PRESS || ge->event_type == XCB_INPUT_BUTTON_RELEASE) {
+        // Qt queues a press or release before it reaches the canvas: motion after it goes
+        // the same way until the canvas has had it and says whether to go on.
+        m_paused = true;
+        return false;
+    }
+    if (m_paused || ge->event_type != XCB_INPUT_MOTION)
         return false;
     auto* motion = reinterpret_cast<xcb_input_motion_event_t*>(event);
     if (motion->event != m_windowId)
@@ -84,8 +149,7 @@ bool X11DragFollower::nativeEventFilter(const QByteArray& eventType, void* messa
     const uint32_t* buttons = xcb_input_button_press_button_mask(motion);
     if (motion->buttons_len < 1 || !(buttons[0] & (1u << 1)) || isTablet(motion->sourceid))
         return false;
-    QWindow* window = m_window.data();
-    if (!window)
+    if (!m_window)
         return false;
     if (motion->deviceid == motion->sourceid) {
         // The device's own copy of what its master pointer reports: Qt reads only scroll
@@ -97,8 +161,7 @@ bool X11DragFollower::nativeEventFilter(const QByteArray& eventType, void* messa
             onlyPosition = onlyPosition && (valuators[i] & ~(i == 0 ? 3u : 0u)) == 0;
         return onlyPosition;
     }
-    const double scale = window->devicePixelRatio();
-    const QPointF at(motion->event_x / 65536.0 / scale, motion->event_y / 65536.0 / scale);
+    const QPointF at(motion->event_x / 65536.0 / m_scale, motion->event_y / 65536.0 / m_scale);
     const auto onMotion = m_onMotion; // it may stop following
     onMotion(at);
     return true;

@@ -6,8 +6,12 @@
 #include <QPointer>
 #include <QWindow>
 
+#include <sched.h>
+#include <sys/types.h>
+
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace quillo::platform::x11 {
 
@@ -28,8 +32,29 @@ public:
 private:
     bool isTablet(uint16_t device);
 
+    // Qt reads the X connection in a thread of its own and wakes this one for each event
+    // it reads: a thousand a second in a fast drag, each a wake-up from one processor to
+    // another. The two take turns anyway, one waiting for the other: for the length of a
+    // drag they share the processor this thread is on, and get their own masks back after.
+    class ThreadsTogether {
+    public:
+        void begin();
+        void end();
+
+    private:
+        struct Saved {
+            pid_t tid;
+            cpu_set_t mask;
+        };
+        std::vector<Saved> m_saved;
+        pid_t m_reader = 0;
+    };
+    ThreadsTogether m_together;
+
     QPointer<QWindow> m_window;
     uint32_t m_windowId = 0;
+    double m_scale = 1; // device pixels a point, as the drag began
+    bool m_paused = false; // a press or release is on its way through Qt
     std::function<void(QPointF)> m_onMotion;
     uint8_t m_opcode = 0;
     bool m_installed = false;

@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <algorithm>
 
@@ -470,6 +471,13 @@ void XWaylandOverlayStacking::deliver(const wayland::KeyInput& key)
     QWindow* window = m_keyWindow.data();
     if (!window)
         return;
+    // The compositor's X window manager gives the X focus to no window of ours while its
+    // keyboard is with the layer surface, so Qt has no active window and no focus object,
+    // and the input method takes no part. Qt is told what an X FocusIn would tell it.
+    if (key.pressed && QGuiApplication::focusWindow() != window) {
+        QWindowSystemInterface::handleWindowActivated(window, Qt::ActiveWindowFocusReason);
+        QWindowSystemInterface::flushWindowSystemEvents();
+    }
     xcb_connection_t* c = connection();
     if (c && m_x11Grab && key.nativeScanCode >= 8 && key.nativeScanCode <= 255) {
         // Through the X server, to our grab: the key then takes the very path of an X11

@@ -69,6 +69,16 @@ wl_bus_has() {
 wl_private_tmp() {
     [[ -z "${E2E_IN_PRIVATE_MOUNTS:-}" ]] || return 0
     command -v unshare >/dev/null 2>&1 || return 0
+    # A fresh /tmp would hide a source or build tree that lives there (a CI clone in /tmp).
+    local path
+    for path in "$0" "$PWD" "${QUILLO_BIN:-}" "${QUILLO_BUILD_DIR:-}" "${QUILLO_E2E_LIB:-}" \
+        "${QUILLO_E2E_TOOLS:-}" "$@"; do
+        [[ $path == /* ]] || continue
+        if [[ $(realpath -m -- "$path") == /tmp/* ]]; then
+            echo "[e2e] $path is in /tmp: the portal's /tmp/out.png is shared" >&2
+            return 0
+        fi
+    done
     local how=(--mount --propagation private)
     [[ $(id -u) -eq 0 ]] || how=(--map-current-user "${how[@]}")
     local mount='mount -t tmpfs -o mode=1777 quillo-tmp /tmp'

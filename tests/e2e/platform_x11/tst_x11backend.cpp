@@ -12,11 +12,13 @@
 #include <QPainter>
 #include <QProcess>
 #include <QRasterWindow>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTest>
 
 #include <xcb/shape.h>
+#include <xcb/xtest.h>
 
 using namespace quillo::platform;
 using namespace quillo::platform::x11;
@@ -145,6 +147,39 @@ private:
     QColor m_right;
 };
 
+// Records a mouse drag as it reaches it: a press follows the drag's motion through the
+// backend, as the canvas does, and a release stops.
+class DragWindow : public QRasterWindow {
+public:
+    explicit DragWindow(X11PointerQuery& pointer) : m_pointer(pointer) {}
+    QStringList log; // "press x", "moved x" (a mouse event), "followed x", "release x"
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter(this).fillRect(QRect(QPoint(0, 0), size()), Qt::darkCyan);
+    }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        log << QStringLiteral("press %1").arg(event->position().x());
+        m_pointer.followDrag(
+            this, [this](QPointF p) { log << QStringLiteral("followed %1").arg(p.x()); });
+    }
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        if (event->buttons() & Qt::LeftButton)
+            log << QStringLiteral("moved %1").arg(event->position().x());
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        m_pointer.followDrag(nullptr, {});
+        log << QStringLiteral("release %1").arg(event->position().x());
+    }
+
+private:
+    X11PointerQuery& m_pointer;
+};
+
 void placeWindow(QWindow& window, const QRect& geometry, bool overrideRedirect)
 {
     Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint;
@@ -201,6 +236,7 @@ private Q_SLOTS:
 
     void scrollReachesWindowBelow_data();
     void scrollReachesWindowBelow();
+    void dragMotionIsFollowedInOrder();
     void inputShapeFollowsResize();
 
     void captureReadsScreen_data();
@@ -573,6 +609,92 @@ void TestX11Backend::scrollReachesWindowBelow()
         QTRY_VERIFY(overlay.released);
         buttonHeld = false;
     }
+}
+
+// Drag motion reaches the window through the backend as soon as its press has, and never
+// ahead of a press or release still on its way through Qt: strokes sent in one burst keep
+// each sample with its own press.
+void TestX11Backend::dragMotionIsFollowedInOrder()
+{
+    X11PointerQuery pointer;
+    const QRect area(100, 100, 600, 200);
+    DragWindow window(pointer);
+    placeWindow(window, area, true);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    QVERIFY(c && !xcb_connection_has_error(c));
+    auto done = qScopeGuard([c] { xcb_disconnect(c); });
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    auto move = [&](int x) {
+        xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root,
+                            static_cast<int16_t>(area.x() + x),
+                            static_cast<int16_t>(area.y() + 100), 0);
+    };
+    auto button = [&](bool down) {
+        xcb_test_fake_input(c, down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME,
+                            XCB_NONE, 0, 0, 0);
+    };
+    auto sync = [c] {
+        free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    };
+
+    // A paced drag: after the press has arrived, its motion is followed, in window points.
+    move(10);
+    button(true);
+    sync();
+    QTRY_COMPARE(window.log, QStringList{QStringLiteral("press 10")});
+    for (int x = 20; x <= 60; x += 10) {
+        move(x);
+        sync();
+        QTest::qWait(5);
+    }
+    button(false);
+    sync();
+    QTRY_VERIFY(window.log.size() > 1 && window.log.last().startsWith(QStringLiteral("release")));
+    // The server may merge motion that it has not handed out yet; what comes is followed,
+    // in order, where the pointer was.
+    QCOMPARE(window.log.first(), QStringLiteral("press 10"));
+    QCOMPARE(window.log.last(), QStringLiteral("release 60"));
+    const QStringList between = window.log.mid(1, window.log.size() - 2);
+    QVERIFY2(!between.filter(QStringLiteral("followed ")).isEmpty(),
+             qPrintable(window.log.join(QStringLiteral(", "))));
+    int last = 10;
+    for (const QString& entry : between) {
+        const int x = entry.section(QLatin1Char(' '), 1).toInt();
+        if (entry.startsWith(QStringLiteral("moved ")) && x == last)
+            continue; // Qt's own move to where the release is, which it has not seen yet
+        QVERIFY2(entry.startsWith(QStringLiteral("followed ")) && x > last && x % 10 == 0,
+                 qPrintable(window.log.join(QStringLiteral(", "))));
+        last = x;
+    }
+
+    // Once a drag is being followed, the rest of it and two more strokes in one burst,
+    // each stroke in its own range of x.
+    window.log.clear();
+    move(100);
+    button(true);
+    sync();
+    QTRY_COMPARE(window.log, QStringList{QStringLiteral("press 100")});
+    for (int stroke = 0; stroke < 3; ++stroke) {
+        if (stroke > 0) {
+            move(100 + 150 * stroke);
+            button(true);
+        }
+        for (int k = 1; k <= 3; ++k)
+            move(100 + 150 * stroke + 10 * k);
+        button(false);
+    }
+    xcb_flush(c);
+    QTRY_COMPARE(window.log.filter(QRegularExpression(QStringLiteral("^release"))).size(), 3);
+    int stroke = -1;
+    for (const QString& entry : std::as_const(window.log)) {
+        const int x = entry.section(QLatin1Char(' '), 1).toInt();
+        if (entry.startsWith(QStringLiteral("press")))
+            ++stroke;
+        QVERIFY2(stroke >= 0 && x >= 100 + 150 * stroke && x <= 130 + 150 * stroke,
+                 qPrintable(window.log.join(QStringLiteral(", "))));
+    }
+    QCOMPARE(stroke, 2);
 }
 
 void TestX11Backend::inputShapeFollowsResize()
