@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <functional>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 namespace quillo {
@@ -282,7 +282,8 @@ void CanvasInkLayer::rebuild(const QList<InkStroke>& strokes, qsizetype end)
         order.size(),
         [&](qsizetype k) {
             const qsizetype t = order[k];
-            const QRect tile = tileRect(static_cast<int>(t % columns), static_cast<int>(t / columns));
+            const QRect tile =
+                tileRect(static_cast<int>(t % columns), static_cast<int>(t / columns));
             const QList<QRectF> within = {logicalRect(tile)};
             paintDevicePart(pixels, m_dpr, QRegion(tile), [&](QPainter& painter) {
                 for (qsizetype i : std::as_const(onTile[t]))
