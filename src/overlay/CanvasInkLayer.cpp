@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <functional>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 namespace quillo {
@@ -32,7 +32,8 @@ constexpr double cellSize = 128;
 // Runs job(0) .. job(count - 1) on the global thread pool, `meanwhile` on this thread, and
 // waits for all of them. Qt's raster engine hands big span fills to that same pool unless
 // it paints on one of the pool's threads: there a tile's fills stay whole, with no thread
-// hand-offs per stroke.
+// hand-offs per stroke. (Qt 6.4 uses the global pool for that; the GUI thread calls this,
+// never a pool thread, which could wait for jobs queued behind itself.)
 void runOnPool(qsizetype count, const std::function<void(qsizetype)>& job,
                const std::function<void()>& meanwhile = {})
 {
@@ -281,7 +282,8 @@ void CanvasInkLayer::rebuild(const QList<InkStroke>& strokes, qsizetype end)
         order.size(),
         [&](qsizetype k) {
             const qsizetype t = order[k];
-            const QRect tile = tileRect(static_cast<int>(t % columns), static_cast<int>(t / columns));
+            const QRect tile =
+                tileRect(static_cast<int>(t % columns), static_cast<int>(t / columns));
             const QList<QRectF> within = {logicalRect(tile)};
             paintDevicePart(pixels, m_dpr, QRegion(tile), [&](QPainter& painter) {
                 for (qsizetype i : std::as_const(onTile[t]))

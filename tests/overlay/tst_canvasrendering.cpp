@@ -505,7 +505,8 @@ private Q_SLOTS:
                 down.append(QPointF(s * 1.3 + 15 * std::sin(i * 0.5), s - 50 + i * 9));
             strokes.append({down, wide, 0, 0, {}});
             // Along a seam, a hair off it; a dot on a corner of tiles.
-            strokes.append({{{s + 0.25, 20}, {s + 0.3, 200}, {s - 0.2, 380}}, palette[pen], 0, 0, {}});
+            strokes.append(
+                {{{s + 0.25, 20}, {s + 0.3, 200}, {s - 0.2, 380}}, palette[pen], 0, 0, {}});
             strokes.append({{QPointF(s, s)}, wide, 0, 0, {}});
         }
         const double s0 = seams.first();
