@@ -372,10 +372,45 @@ void CanvasInkLayer::repaintStale(const QList<InkStroke>& strokes, const QRegion
                 }
         }
     }
+    // A tile in the thick of the ink would hold up the rest: it goes in quarters.
+    qsizetype total = 0, busy = 0;
+    for (const Job& job : std::as_const(grid))
+        if (!job.clip.isEmpty()) {
+            total += job.strokes.size();
+            ++busy;
+        }
+    const qsizetype heavy = busy > 0 ? std::max<qsizetype>(2 * total / busy, 16) : 0;
     QList<Job> jobs;
-    for (Job& job : grid)
-        if (!job.clip.isEmpty())
+    for (Job& job : grid) {
+        if (job.clip.isEmpty())
+            continue;
+        if (job.strokes.size() <= heavy) {
             jobs.append(std::move(job));
+            continue;
+        }
+        const int half = rt / 2;
+        const QPoint origin(job.bounds.left() / rt * rt, job.bounds.top() / rt * rt);
+        for (int quarter = 0; quarter < 4; ++quarter) {
+            Job part;
+            part.clip = job.clip & QRect(origin + QPoint(quarter % 2 * half, quarter / 2 * half),
+                                         QSize(half, half));
+            if (part.clip.isEmpty())
+                continue;
+            part.bounds = part.clip.boundingRect();
+            const QRectF reach = logicalRect(part.bounds);
+            for (const QRectF& piece : std::as_const(job.within))
+                if (piece.intersects(reach))
+                    part.within.append(piece.intersected(reach));
+            for (qsizetype i : std::as_const(job.strokes)) {
+                const QList<QRectF>& held = m_entries[i].pieces;
+                if (std::any_of(held.cbegin(), held.cend(), [&](const QRectF& p) {
+                        return part.bounds.intersects(deviceRect(p).adjusted(-1, -1, 1, 1));
+                    }))
+                    part.strokes.append(i);
+            }
+            jobs.append(std::move(part));
+        }
+    }
     std::stable_sort(jobs.begin(), jobs.end(), [](const Job& a, const Job& b) {
         return a.strokes.size() > b.strokes.size();
     });

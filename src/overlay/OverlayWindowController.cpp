@@ -179,11 +179,11 @@ void OverlayWindowController::windowWillClose()
         callback();
 }
 
-void OverlayWindowController::showPointerToolbar()
+void OverlayWindowController::placePointerToolbar()
 {
     if (!m_pointerToolbar)
         m_pointerToolbar = std::make_unique<PointerToolbarController>(m_canvas);
-    m_pointerToolbar->showIn(cornerScreen());
+    m_pointerToolbar->placeIn(cornerScreen());
 }
 
 void OverlayWindowController::pointerModeChanged(bool on)
@@ -193,7 +193,10 @@ void OverlayWindowController::pointerModeChanged(bool on)
     if (m_keyboardGrab)
         m_keyboardGrab->setWanted(!on);
     if (on) {
-        showPointerToolbar();
+        // The toolbar shows last: once it is on screen, clicks already go below (one made
+        // as it appeared went to the overlay while the ink's region was being worked out).
+        placePointerToolbar();
+        platform.inputPassthrough().setIgnoresMouseEvents(windowHandle(), true);
         if (m_previousApplication)
             platform.activeWindow().activate(*m_previousApplication);
         const QPointer<OverlayWindowController> self(this);
@@ -207,21 +210,22 @@ void OverlayWindowController::pointerModeChanged(bool on)
         // Activation may restack the other window; keep ours above it.
         if (m_window)
             m_window->raise();
-        if (m_pointerToolbar && m_pointerToolbar->panel())
-            m_pointerToolbar->panel()->raise();
+        if (m_pointerToolbar)
+            m_pointerToolbar->show();
         return;
     }
     endInkWithoutWindow();
+    // Likewise the window takes the mouse back before the toolbar goes.
+    if (m_window) {
+        showWholeWindow();
+        QWindow* handle = windowHandle();
+        platform.inputPassthrough().setIgnoresMouseEvents(handle, false);
+        m_window->raise();
+        m_window->activateWindow();
+        platform.overlayStacking().raiseAndFocus(handle);
+        m_canvas->setFocus(Qt::ActiveWindowFocusReason);
+    }
     m_pointerToolbar.reset();
-    if (!m_window)
-        return;
-    showWholeWindow();
-    QWindow* handle = windowHandle();
-    platform.inputPassthrough().setIgnoresMouseEvents(handle, false);
-    m_window->raise();
-    m_window->activateWindow();
-    platform.overlayStacking().raiseAndFocus(handle);
-    m_canvas->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void OverlayWindowController::updateVisibleRegion()

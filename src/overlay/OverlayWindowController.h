@@ -43,7 +43,8 @@ public:
 
     void show();
     void dismiss();
-    void showPointerToolbar();
+    // Makes and places the floating toolbar of pointer mode; shown with show() on it.
+    void placePointerToolbar();
 
     PointerToolbarController* pointerToolbar() const { return m_pointerToolbar.get(); }
     const std::optional<platform::WindowId>& previousApplication() const

@@ -69,7 +69,7 @@ QRect PointerToolbarController::frameIn(const QRect& screen, QSize size)
                  size.width(), size.height());
 }
 
-void PointerToolbarController::showIn(const QRect& screen)
+void PointerToolbarController::placeIn(const QRect& screen)
 {
     if (!m_panel || !m_toolbarView)
         return;
@@ -90,6 +90,12 @@ void PointerToolbarController::showIn(const QRect& screen)
     if (QWindow* handle = m_panel->windowHandle())
         platform.overlayStacking().prepareOverlayWindow(handle);
     m_toolbarView->update();
+}
+
+void PointerToolbarController::show()
+{
+    if (!m_panel)
+        return;
     m_panel->show();
     m_panel->raise();
 }

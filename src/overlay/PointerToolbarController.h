@@ -21,8 +21,15 @@ public:
 
     // Places the panel 24 points from the right and bottom edges of `screen` (the
     // screen at the all-screens rectangle's bottom-right corner) at the view's preferred
-    // size and shows it on top without activating it.
-    void showIn(const QRect& screen);
+    // size, not shown yet.
+    void placeIn(const QRect& screen);
+    // Shows the placed panel on top without activating it.
+    void show();
+    void showIn(const QRect& screen)
+    {
+        placeIn(screen);
+        show();
+    }
     // The panel's frame for a given screen and panel size.
     static QRect frameIn(const QRect& screen, QSize size);
 

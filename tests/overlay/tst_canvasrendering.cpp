@@ -534,6 +534,18 @@ private Q_SLOTS:
         QCOMPARE(layer.heldCount(), strokes.size());
         QVERIFY(layer.image() == scratch());
 
+        // A thick bundle just beyond the eraser's reach, on the path of a stroke it takes:
+        // the repair's busiest tile, which is painted in parts.
+        for (int i = 0; i < 60; ++i)
+            strokes.append({{{seams[1] + 40 + i % 5, seams[1] * 0.8 - 12},
+                             {seams[1] + 42 + i % 3, seams[1] * 0.8 + 12}},
+                            palette[i % 2 ? pen : 0],
+                            0,
+                            0,
+                            {}});
+        layer.sync(strokes);
+        QVERIFY(layer.image() == scratch());
+
         // Erasing at seams: every stroke the eraser finds near a corner of tiles, as the
         // canvas removes them, the last first.
         for (double s : {seams[1], seams.last()}) {

@@ -13,7 +13,10 @@
 #include <QTest>
 #include <QWindow>
 
+#include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 using namespace quillo;
 using platform::WindowId;
@@ -37,6 +40,31 @@ void drawStroke(CanvasView* canvas, QPointF from, QPointF to)
     drag(canvas, points);
 }
 
+// Calls back when the floating toolbar of pointer mode is shown or hidden.
+class PointerToolbarWatcher final : public QObject {
+public:
+    explicit PointerToolbarWatcher(std::function<void(QEvent::Type)> seen) : m_seen(std::move(seen))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~PointerToolbarWatcher() override { qApp->removeEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) &&
+            watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            if (widget->isWindow() &&
+                widget->windowTitle() == QStringLiteral("quillo-pointer-toolbar"))
+                m_seen(event->type());
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void(QEvent::Type)> m_seen;
+};
+
 } // namespace
 
 class TestOverlayWindow : public QObject {
@@ -57,6 +85,8 @@ private Q_SLOTS:
     void dismissInPointerModeRemovesTheFloatingToolbar();
     void pointerModeHandsTheMouseToThePreviousWindowAndBack();
     void pointerModeWithoutPreviousWindowActivatesNothing();
+    void floatingToolbarIsOnScreenOnlyWhileClicksGoBelow_data();
+    void floatingToolbarIsOnScreenOnlyWhileClicksGoBelow();
     void callbacksDoNothingOnceTheControllerIsGone();
     void droppingTheControllerFromItsOwnCloseIsSafe();
     void newShowingStartsOutsidePointerMode();
@@ -269,6 +299,57 @@ void TestOverlayWindow::pointerModeWithoutPreviousWindowActivatesNothing()
     controller.canvas()->togglePointerMode();
     QVERIFY(controller.pointerToolbar());
     QVERIFY(m_fp->windows.activated.empty());
+}
+
+// The toolbar appearing is what tells the user (and the end-to-end tests) that pointer mode
+// is on: a click made as soon as it shows must reach the application below, and one made
+// as soon as it goes must draw.
+void TestOverlayWindow::floatingToolbarIsOnScreenOnlyWhileClicksGoBelow_data()
+{
+    QTest::addColumn<bool>("compositing");
+    QTest::addColumn<bool>("inkWithoutWindow");
+    QTest::newRow("compositor") << true << false;
+    QTest::newRow("no compositor: the window shaped to the ink") << false << false;
+    QTest::newRow("ink shown without the window") << false << true;
+}
+
+void TestOverlayWindow::floatingToolbarIsOnScreenOnlyWhileClicksGoBelow()
+{
+    QFETCH(bool, compositing);
+    QFETCH(bool, inkWithoutWindow);
+    m_fp->compositorProbe.compositing = compositing;
+    m_fp->stacking.canShowInkWithoutWindow = inkWithoutWindow;
+    OverlayWindowController controller{AppConfig{}};
+    controller.show();
+    CanvasView* canvas = controller.canvas();
+    drawStroke(canvas, QPointF(100, 100), QPointF(300, 100));
+
+    struct State {
+        bool ignoring = false;
+        bool shapedToInk = false;
+        bool inkAway = false;
+    };
+    std::vector<std::pair<QEvent::Type, State>> seen;
+    const PointerToolbarWatcher watcher([&](QEvent::Type type) {
+        const auto& regions = m_fp->stacking.visibleRegions;
+        seen.emplace_back(type, State{m_fp->passthrough.ignoring,
+                                      !regions.empty() && regions.back().second.has_value(),
+                                      bool(m_fp->stacking.inkWithoutWindowFor)});
+    });
+
+    canvas->togglePointerMode();
+    QCOMPARE(seen.size(), size_t(1));
+    QCOMPARE(seen[0].first, QEvent::Show);
+    QVERIFY(seen[0].second.ignoring);
+    QCOMPARE(seen[0].second.shapedToInk, !compositing && !inkWithoutWindow);
+    QCOMPARE(seen[0].second.inkAway, inkWithoutWindow);
+
+    canvas->togglePointerMode();
+    QCOMPARE(seen.size(), size_t(2));
+    QCOMPARE(seen[1].first, QEvent::Hide);
+    QVERIFY(!seen[1].second.ignoring);
+    QVERIFY(!seen[1].second.shapedToInk);
+    QVERIFY(!seen[1].second.inkAway);
 }
 
 void TestOverlayWindow::callbacksDoNothingOnceTheControllerIsGone()
