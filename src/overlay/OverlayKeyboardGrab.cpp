@@ -99,6 +99,14 @@ bool OverlayKeyboardGrab::eventFilter(QObject* watched, QEvent* event)
     if (window && watched == window) {
         switch (event->type()) {
         case QEvent::Show:
+            // Qt sends this before it maps the window, and a grab of a window not yet
+            // viewable fails (and waits a retry): a shown window is one that is mapped.
+            if (event->spontaneous())
+                update();
+            break;
+        case QEvent::ShowToParent:
+            // Sent once the window has been asked to map: the grab follows the map
+            // request at once, ahead of any key the server has yet to deliver.
             update();
             break;
         case QEvent::Hide:

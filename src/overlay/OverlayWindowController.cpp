@@ -125,8 +125,8 @@ void OverlayWindowController::show()
     if (!window || !canvas)
         return;
     auto& platform = platform::current();
-    // Before anything of ours comes forward.
-    m_previousApplication = platform.activeWindow().activeWindow();
+    // Asked before anything of ours comes forward, read once the window is mapped.
+    const auto previousApplication = platform.activeWindow().activeWindowLater();
 
     const QRect frame = virtualFrame();
     if (!platform.compositor().isCompositing()) {
@@ -157,6 +157,7 @@ void OverlayWindowController::show()
     platform.overlayStacking().raiseAndFocus(handle);
     canvas->setFocus(Qt::ActiveWindowFocusReason);
     window->update();
+    m_previousApplication = previousApplication();
 }
 
 void OverlayWindowController::dismiss()

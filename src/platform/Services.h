@@ -124,6 +124,13 @@ class ActiveWindowService {
 public:
     virtual ~ActiveWindowService() = default;
     virtual std::optional<WindowId> activeWindow() = 0;
+    // The window active now, read when the answer is called for: a backend that asks a
+    // server sends the question at once and waits for the reply only then, so that what
+    // the caller does in between (mapping the overlay) need not wait on it.
+    virtual std::function<std::optional<WindowId>()> activeWindowLater()
+    {
+        return [active = activeWindow()] { return active; };
+    }
     virtual void activate(WindowId window) = 0;
 };
 

@@ -15,6 +15,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QWindow>
+#include <qpa/qplatformnativeinterface.h>
 
 #include <xcb/shape.h>
 #include <xcb/xcbext.h>
@@ -23,6 +24,8 @@
 #include <syslog.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <cstdlib>
 
 namespace quillo::platform::x11 {
@@ -84,6 +87,7 @@ xcb_window_t topLevelOf(xcb_connection_t* c, xcb_window_t window)
 }
 
 xcb_extension_t xinputExtension = {"XInputExtension", 0};
+xcb_extension_t xfixesExtension = {"XFIXES", 0};
 
 // A press on one of our windows (a drag in progress) grabs the pointer for us, and while
 // that grab holds, wheel buttons come back to us whatever lies under the pointer. Qt
@@ -253,25 +257,74 @@ std::optional<QImage> X11ScreenCapture::capture(const QRect& globalRect)
 
 std::optional<WindowId> X11ActiveWindow::activeWindow()
 {
+    return activeWindowLater()();
+}
+
+std::function<std::optional<WindowId>()> X11ActiveWindow::activeWindowLater()
+{
     xcb_connection_t* c = connection();
     if (!c)
-        return std::nullopt;
-    if (ewmhWindowManager()) {
-        const auto active = readCardinal(rootWindow(), atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
-        if (!active || *active == XCB_WINDOW_NONE)
-            return std::nullopt;
-        return WindowId{*active};
-    }
-    // No window manager: whoever holds the input focus is in front.
-    Reply<xcb_get_input_focus_reply_t> focus(
-        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-    if (!focus || focus->focus == XCB_WINDOW_NONE || focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT ||
-        focus->focus == rootWindow())
-        return std::nullopt;
-    const xcb_window_t topLevel = topLevelOf(c, focus->focus);
-    if (topLevel == XCB_WINDOW_NONE)
-        return std::nullopt;
-    return WindowId{topLevel};
+        return [] { return std::optional<WindowId>(); };
+    // Both answers are asked for now, in one go, as they stand before anything of ours
+    // changes them; which one counts is decided when they are read.
+    const xcb_window_t root = rootWindow();
+    const xcb_atom_t activeAtom = atom("_NET_ACTIVE_WINDOW");
+    const xcb_get_property_cookie_t active =
+        xcb_get_property(c, 0, root, activeAtom, XCB_ATOM_WINDOW, 0, 1);
+    const xcb_get_input_focus_cookie_t focusCookie = xcb_get_input_focus(c);
+    xcb_flush(c);
+    // Read at most once; a pending answer never read is dropped with the function.
+    struct Pending {
+        Pending(xcb_connection_t* connection_, xcb_get_property_cookie_t active_,
+                xcb_get_input_focus_cookie_t focus_)
+            : c(connection_), active(active_), focus(focus_)
+        {
+        }
+        Pending(const Pending&) = delete;
+        Pending& operator=(const Pending&) = delete;
+        xcb_connection_t* c;
+        xcb_get_property_cookie_t active;
+        xcb_get_input_focus_cookie_t focus;
+        bool read = false;
+        std::optional<WindowId> answer;
+        ~Pending()
+        {
+            if (!read && connection() == c) {
+                xcb_discard_reply(c, active.sequence);
+                xcb_discard_reply(c, focus.sequence);
+            }
+        }
+    };
+    auto pending = std::make_shared<Pending>(c, active, focusCookie);
+    return [pending]() -> std::optional<WindowId> {
+        Pending& p = *pending;
+        if (p.read || connection() != p.c)
+            return p.answer;
+        p.read = true;
+        Reply<xcb_get_property_reply_t> activeReply(
+            xcb_get_property_reply(p.c, p.active, nullptr));
+        Reply<xcb_get_input_focus_reply_t> focus(
+            xcb_get_input_focus_reply(p.c, p.focus, nullptr));
+        if (ewmhWindowManager()) {
+            if (!activeReply || activeReply->format != 32 ||
+                activeReply->type != XCB_ATOM_WINDOW ||
+                xcb_get_property_value_length(activeReply.get()) < 4)
+                return p.answer;
+            const uint32_t window =
+                *static_cast<const uint32_t*>(xcb_get_property_value(activeReply.get()));
+            if (window != XCB_WINDOW_NONE)
+                p.answer = WindowId{window};
+            return p.answer;
+        }
+        // No window manager: whoever held the input focus was in front.
+        if (!focus || focus->focus == XCB_WINDOW_NONE ||
+            focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT || focus->focus == rootWindow())
+            return p.answer;
+        const xcb_window_t topLevel = topLevelOf(p.c, focus->focus);
+        if (topLevel != XCB_WINDOW_NONE)
+            p.answer = WindowId{topLevel};
+        return p.answer;
+    };
 }
 
 void X11ActiveWindow::activate(WindowId window)
@@ -310,6 +363,10 @@ void X11OverlayStacking::prepareOverlayWindow(QWindow* window)
         for (size_t i = 0; i < wanted.size(); i += 2)
             sendToRoot(c, id, netWmState, {add, wanted[i], wanted[i + 1], 2});
         sendToRoot(c, id, atom("_NET_WM_DESKTOP"), {allDesktops, 2});
+    } else if (m_prepared == window && m_preparedId == id) {
+        // A kept window has them from its last showing: Qt only adds its own states at a
+        // map, and nothing manages an override-redirect window that could take ours off.
+        return;
     } else {
         // Before mapping the properties are the request; Qt merges its own states into them.
         auto states = readCardinals(id, netWmState, XCB_ATOM_ATOM);
@@ -321,6 +378,10 @@ void X11OverlayStacking::prepareOverlayWindow(QWindow* window)
                             static_cast<uint32_t>(states.size()), states.data());
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atom("_NET_WM_DESKTOP"),
                             XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
+        if (window->flags().testFlag(Qt::X11BypassWindowManagerHint)) {
+            m_prepared = window;
+            m_preparedId = id;
+        }
     }
     xcb_flush(c);
 }
@@ -376,6 +437,14 @@ void X11OverlayStacking::releaseKeyboard()
 
 bool X11CompositorProbe::isCompositing()
 {
+    // Qt follows the selection's owner through XFixes events, read in order with the
+    // input that reaches us: its answer needs no round trip (the hot key asks before the
+    // overlay is mapped). Without XFixes it would never change, so the server is asked.
+    xcb_connection_t* c = connection();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+    if (c && screen && native && hasExtension(c, &xfixesExtension))
+        return native->nativeResourceForScreen(QByteArrayLiteral("compositingenabled"), screen);
     return screenSelectionOwned(QByteArrayLiteral("_NET_WM_CM_S")).value_or(true);
 }
 

@@ -2,6 +2,9 @@
 
 #include "platform/Services.h"
 
+#include <QPointer>
+#include <QWindow>
+
 #include <memory>
 
 // The X11 realisations of the small platform services. None of them keeps X state between
@@ -55,6 +58,7 @@ public:
 class X11ActiveWindow final : public ActiveWindowService {
 public:
     std::optional<WindowId> activeWindow() override;
+    std::function<std::optional<WindowId>()> activeWindowLater() override;
     void activate(WindowId window) override;
 };
 
@@ -65,6 +69,11 @@ public:
     void setVisibleRegion(QWindow* window, const std::optional<QRegion>& region) override;
     bool grabKeyboard(QWindow* window) override;
     void releaseKeyboard() override;
+
+private:
+    // The unmapped window whose states were last written, kept for its next showing.
+    QPointer<QWindow> m_prepared;
+    uint32_t m_preparedId = 0;
 };
 
 // A compositing manager owns the _NET_WM_CM_S<screen> selection.

@@ -67,6 +67,25 @@ done
 e2e_log "pointer over Tk: the overlay kept the keys in $kept of $rounds showings"
 ((kept == rounds)) || e2e_fail "the overlay lost the keys in $((rounds - kept)) of $rounds showings"
 
+# 1b. Keys typed the moment the overlay is on screen, without waiting for its grab.
+show_and_type_at_once() {
+    local keys_before typed_before
+    keys_before=$(tk_keys)
+    typed_before=$(typed)
+    overlay_show
+    xdotool key "$@"
+    e2e_wait_until 5 overlay_hidden || return 1
+    [[ $(tk_keys) == "$keys_before" && $(typed) == "$typed_before" ]]
+}
+for ((i = 1; i <= rounds; i++)); do
+    xdotool mousemove 300 300 click 1
+    e2e_wait_until 10 some_window_focused || true
+    if ! show_and_type_at_once 4 2 Escape; then
+        e2e_window_viewable "$OVERLAY_WIN" && xdotool key Escape
+        e2e_fail "round $i: keys typed at once after showing leaked ($(tail -3 "$TK_EVENTS" | paste -sd' '))"
+    fi
+done
+
 # 2. A window that opens during the annotation (openbox focuses it) takes no keys.
 xdotool mousemove 300 300
 overlay_show
