@@ -206,9 +206,12 @@ differing=$(compare -metric AE -fuzz 1% "$E2E_TMP/snap-right.png" "$E2E_TMP/nati
 e2e_log "right snapshot against HEADLESS-2's own pixels: $differing of $(($(on2 300) * $(on2 200))) differ"
 ((${differing%%.*} < $(on2 300) * $(on2 200) / 10)) || e2e_fail "the right snapshot is not HEADLESS-2's picture: $differing pixels differ"
 [[ -f "$WL_HOME/Pictures/mine.png" ]] || e2e_fail "the user's own picture went"
-# Nothing else written anywhere the portal or Quillo might put a picture.
-left_behind=$(find "$WL_HOME" /tmp -name '*.png' -newer "$WL_HOME/Pictures/mine.png" \
-    ! -path "$E2E_TMP/*" ! -path "$WL_HOME/Pictures/Quillo/*" ! -path "$WL_DIR/grim-shot.png" 2>/dev/null || true)
+# Nothing else written anywhere the portal or Quillo might put a picture. Only the top of
+# /tmp: where it is shared, other tests keep their pictures in folders of their own there.
+left_behind=$({
+    find "$WL_HOME" -name '*.png' -newer "$WL_HOME/Pictures/mine.png"
+    find /tmp -maxdepth 1 -name '*.png' -newer "$WL_HOME/Pictures/mine.png"
+} 2>/dev/null | grep -v -F -e "$E2E_TMP/" -e "$WL_HOME/Pictures/Quillo/" -e "$WL_DIR/grim-shot.png" || true)
 [[ -z $left_behind ]] || e2e_fail "pictures left behind: $left_behind"
 e2e_log "snapshots through the portal, each at its output's scale: ok"
 
