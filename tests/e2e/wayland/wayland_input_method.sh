@@ -49,7 +49,8 @@ overlay_viewable() {
 wl_swaymsg '[app_id="wheellog"] focus' >/dev/null || e2e_fail "sway could not focus the client"
 wl_run "$QUILLO" --toggle || e2e_fail "quillo --toggle failed"
 e2e_wait_until 20 overlay_viewable || e2e_fail "no overlay after quillo --toggle"
-x_grab() { grep -q 'X grab beside the layer keyboard' "$E2E_TMP/quillo.log"; }
+# The X grab comes with the layer keyboard, or, when XWayland refused it at first, soon after.
+x_grab() { grep -q -E 'X grab beside the layer keyboard|layer surface: true X grab: true' "$E2E_TMP/quillo.log"; }
 e2e_wait_until 20 x_grab || e2e_fail "quillo did not take the keyboard: $(tail -3 "$E2E_TMP/quillo.log")"
 sleep 0.3
 
