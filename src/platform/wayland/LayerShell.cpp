@@ -1,5 +1,7 @@
 #include "LayerShell.h"
 
+#include "WaylandDisplay.h"
+
 #include "platform/Platform.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
@@ -430,28 +432,17 @@ struct LayerShell::Connection {
 
 std::unique_ptr<LayerShell> LayerShell::connect(const char* displayName, QString* whyNot)
 {
-    auto fail = [whyNot](const QString& reason) {
-        if (whyNot)
-            *whyNot = reason;
-        return nullptr;
-    };
-    const char* name = displayName ? displayName : std::getenv("WAYLAND_DISPLAY");
-    if (!name || !*name)
-        return fail(QStringLiteral("不是 Wayland 会话"));
     auto c = std::make_unique<Connection>();
-    c->display = wl_display_connect(name);
-    if (!c->display)
-        return fail(QStringLiteral("无法连接 Wayland 混成器"));
     static const wl_registry_listener listener = {&Connection::global, &Connection::globalRemove};
-    c->registry = wl_display_get_registry(c->display);
-    wl_registry_add_listener(c->registry, &listener, c.get());
     // The globals, then what they tell at once (outputs' places and scales, the keymap).
-    if (wl_display_roundtrip(c->display) < 0 || wl_display_roundtrip(c->display) < 0)
-        return fail(QStringLiteral("无法连接 Wayland 混成器"));
+    if (!connectToGlobals(displayName, &listener, c.get(), c->display, c->registry, whyNot))
+        return nullptr;
+    if (wl_display_roundtrip(c->display) < 0)
+        return failedBecause(whyNot, QStringLiteral("无法连接 Wayland 混成器"));
     if (!c->layerShell)
-        return fail(QStringLiteral("混成器不提供 layer-shell 协议"));
+        return failedBecause(whyNot, QStringLiteral("混成器不提供 layer-shell 协议"));
     if (!c->compositor || !c->shm)
-        return fail(QStringLiteral("混成器缺少基本的 Wayland 接口"));
+        return failedBecause(whyNot, QStringLiteral("混成器缺少基本的 Wayland 接口"));
     return std::unique_ptr<LayerShell>(new LayerShell(std::move(c)));
 }
 

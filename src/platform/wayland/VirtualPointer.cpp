@@ -1,5 +1,7 @@
 #include "VirtualPointer.h"
 
+#include "WaylandDisplay.h"
+
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 
 #include <wayland-client.h>
@@ -68,28 +70,15 @@ struct VirtualPointer::Connection {
 
 std::unique_ptr<VirtualPointer> VirtualPointer::connect(const char* displayName, QString* whyNot)
 {
-    auto fail = [whyNot](const QString& reason) {
-        if (whyNot)
-            *whyNot = reason;
-        return nullptr;
-    };
-    const char* name = displayName ? displayName : std::getenv("WAYLAND_DISPLAY");
-    if (!name || !*name)
-        return fail(QStringLiteral("不是 Wayland 会话"));
     auto c = std::make_unique<Connection>();
-    c->display = wl_display_connect(name);
-    if (!c->display)
-        return fail(QStringLiteral("无法连接 Wayland 混成器"));
     static const wl_registry_listener listener = {&Connection::global, &Connection::globalRemove};
-    c->registry = wl_display_get_registry(c->display);
-    wl_registry_add_listener(c->registry, &listener, c.get());
-    if (wl_display_roundtrip(c->display) < 0)
-        return fail(QStringLiteral("无法连接 Wayland 混成器"));
+    if (!connectToGlobals(displayName, &listener, c.get(), c->display, c->registry, whyNot))
+        return nullptr;
     if (!c->manager)
-        return fail(QStringLiteral("混成器不提供虚拟指针协议"));
+        return failedBecause(whyNot, QStringLiteral("混成器不提供虚拟指针协议"));
     c->pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(c->manager, c->seat);
     if (wl_display_roundtrip(c->display) < 0)
-        return fail(QStringLiteral("混成器拒绝了虚拟指针"));
+        return failedBecause(whyNot, QStringLiteral("混成器拒绝了虚拟指针"));
     return std::unique_ptr<VirtualPointer>(new VirtualPointer(std::move(c)));
 }
 
