@@ -247,3 +247,12 @@ wl_expect_pixel() {
     e2e_wait_until 20 wl_pixel_is "$1" "$2" "$3" "${4:-8}" ||
         e2e_fail "grim: pixel ($1,$2) is $(e2e_pixel "$1" "$2" "$E2E_TMP/wl-pixel.png"), expected $3"
 }
+
+# Quillo's overlay window on XWayland, and whether it is on screen.
+overlay_window() { wl_run xdotool search --name '^quillo-overlay$' 2>/dev/null | head -1; }
+overlay_viewable() {
+    local w
+    w=$(overlay_window) && [[ -n $w ]] &&
+        wl_run xwininfo -id "$w" 2>/dev/null | grep 'Map State: IsViewable' >/dev/null
+}
+overlay_hidden() { ! overlay_viewable; }

@@ -84,12 +84,6 @@ start_quillo() {
         e2e_fail "quillo did not open its window through XWayland"
 }
 quillo_do() { wl_run "$QUILLO" "$@" || e2e_fail "quillo $* failed"; }
-overlay_window() { wl_run xdotool search --name '^quillo-overlay$' 2>/dev/null | head -1; }
-overlay_viewable() {
-    local w
-    w=$(overlay_window) && [[ -n $w ]] &&
-        wl_run xwininfo -id "$w" 2>/dev/null | grep 'Map State: IsViewable' >/dev/null
-}
 x_drag() {
     local x1=$1 y1=$2 x2=$3 y2=$4 i steps=${5:-16}
     wl_run xdotool mousemove "$x1" "$y1" mousedown 1

@@ -40,12 +40,6 @@ wl_spawn quillo env QT_IM_MODULE=ibus IBUS_ADDRESS="$IBUS_AT" GSETTINGS_BACKEND=
     QT_LOGGING_RULES="quillo.platform.x11.debug=true" "$QUILLO"
 e2e_wait_until 30 wl_run xdotool search --classname '^quillo$' ||
     e2e_fail "quillo did not open its window through XWayland"
-overlay_window() { wl_run xdotool search --name '^quillo-overlay$' 2>/dev/null | head -1; }
-overlay_viewable() {
-    local w
-    w=$(overlay_window) && [[ -n $w ]] &&
-        wl_run xwininfo -id "$w" 2>/dev/null | grep 'Map State: IsViewable' >/dev/null
-}
 wl_swaymsg '[app_id="wheellog"] focus' >/dev/null || e2e_fail "sway could not focus the client"
 wl_run "$QUILLO" --toggle || e2e_fail "quillo --toggle failed"
 e2e_wait_until 20 overlay_viewable || e2e_fail "no overlay after quillo --toggle"

@@ -37,13 +37,6 @@ grep -q 'layer shell: "yes"' "$E2E_TMP/quillo.log" ||
 wl_swaymsg "bindsym Shift+Mod4+g exec $QUILLO --toggle" >/dev/null ||
     e2e_fail "sway did not take the binding"
 
-overlay_window() { wl_run xdotool search --name '^quillo-overlay$' 2>/dev/null | head -1; }
-overlay_viewable() {
-    local w
-    w=$(overlay_window) && [[ -n $w ]] &&
-        wl_run xwininfo -id "$w" 2>/dev/null | grep 'Map State: IsViewable' >/dev/null
-}
-overlay_hidden() { ! overlay_viewable; }
 overlay_x() { wl_run xwininfo -id "$(overlay_window)" | awk '/Absolute upper-left X:/ {print $4}'; }
 x_drag() {
     local x1=$1 y1=$2 x2=$3 y2=$4 i steps=${5:-24}

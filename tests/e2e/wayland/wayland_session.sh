@@ -40,13 +40,6 @@ start_quillo() {
     e2e_wait_until 30 wl_run xdotool search --classname '^quillo$' ||
         e2e_fail "quillo did not open its window through XWayland"
 }
-overlay_window() { wl_run xdotool search --name '^quillo-overlay$' 2>/dev/null | head -1; }
-overlay_viewable() {
-    local w
-    w=$(overlay_window) && [[ -n $w ]] &&
-        wl_run xwininfo -id "$w" 2>/dev/null | grep 'Map State: IsViewable' >/dev/null
-}
-overlay_hidden() { ! overlay_viewable; }
 # A drag as a hand makes it, in XWayland (quillo's windows are X11 ones).
 x_drag() {
     local x1=$1 y1=$2 x2=$3 y2=$4 i steps=${5:-24}
