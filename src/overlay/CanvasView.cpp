@@ -246,6 +246,13 @@ void CanvasView::selectEraser()
 void CanvasView::undo()
 {
     endTextEntry(); // a label being typed is the latest stroke
+    if (currentStroke) {
+        // The stroke being drawn is the latest: it goes once it is put down. An undo from
+        // the command line can also overtake the release that ends it (they come on
+        // different connections).
+        ++m_undosAfterStroke;
+        return;
+    }
     if (strokes.isEmpty())
         return;
     const QList<QRectF> pieces = strokes.last().paintPieces();
@@ -501,6 +508,8 @@ void CanvasView::commitCurrentStroke()
     currentStroke.reset();
     laserInteractionMode = {};
     stopScrollTracking();
+    for (; m_undosAfterStroke > 0; --m_undosAfterStroke)
+        undo();
 }
 
 void CanvasView::mousePressEvent(QMouseEvent* event)

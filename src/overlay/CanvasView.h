@@ -229,6 +229,7 @@ private:
     QList<InkStroke> strokes;
     QList<InkStroke> redoStack;
     std::optional<InkStroke> currentStroke;
+    int m_undosAfterStroke = 0; // asked for while a stroke was being drawn
     CanvasTool tool;
     int currentPenIndex_ = 0;
     QList<Pen> penPalette_;

@@ -452,6 +452,22 @@ private Q_SLOTS:
         QVERIFY(Probe::redoStack(*f.canvas).isEmpty());
     }
 
+    void undoWhileDrawingTakesTheStrokeBeingDrawn()
+    {
+        CanvasFixture f;
+        f.draw({{10, 10}, {60, 10}});
+        CanvasViewProbe::down(*f.canvas, {10, 100});
+        CanvasViewProbe::drag(*f.canvas, {60, 100});
+        f.canvas->undo(); // before the release, as a command-line undo can come
+        QCOMPARE(f.strokes().size(), 1);
+        CanvasViewProbe::up(*f.canvas, {60, 100});
+        QCOMPARE(f.strokes().size(), 1);
+        QCOMPARE(f.strokes().first().points.first().y(), f.strokes().first().points.last().y());
+        QVERIFY(f.strokes().first().points.first().y() < 50 + 40);
+        f.canvas->undo();
+        QVERIFY(f.strokes().isEmpty());
+    }
+
     // Steps, one letter each: d draws a new ink stroke, l a laser stroke, u undoes, r redoes
     // with the key, c clears, e erases the stroke drawn first, E erases where nothing is.
     void redoSequence_data()
