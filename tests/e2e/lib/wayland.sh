@@ -256,3 +256,14 @@ overlay_viewable() {
         wl_run xwininfo -id "$w" 2>/dev/null | grep 'Map State: IsViewable' >/dev/null
 }
 overlay_hidden() { ! overlay_viewable; }
+
+# x_drag X1 Y1 X2 Y2 [STEPS]: a drag as a hand makes it, in XWayland (Quillo's windows are
+# X11 ones), in STEPS moves (24 unless given).
+x_drag() {
+    local x1=$1 y1=$2 x2=$3 y2=$4 i steps=${5:-24}
+    wl_run xdotool mousemove "$x1" "$y1" mousedown 1
+    for ((i = 1; i <= steps; i++)); do
+        wl_run xdotool mousemove $((x1 + (x2 - x1) * i / steps)) $((y1 + (y2 - y1) * i / steps))
+    done
+    wl_run xdotool mouseup 1
+}

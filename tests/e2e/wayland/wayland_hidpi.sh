@@ -84,14 +84,6 @@ start_quillo() {
         e2e_fail "quillo did not open its window through XWayland"
 }
 quillo_do() { wl_run "$QUILLO" "$@" || e2e_fail "quillo $* failed"; }
-x_drag() {
-    local x1=$1 y1=$2 x2=$3 y2=$4 i steps=${5:-16}
-    wl_run xdotool mousemove "$x1" "$y1" mousedown 1
-    for ((i = 1; i <= steps; i++)); do
-        wl_run xdotool mousemove $((x1 + (x2 - x1) * i / steps)) $((y1 + (y2 - y1) * i / steps))
-    done
-    wl_run xdotool mouseup 1
-}
 
 # 1. The overlay spans both outputs in X coordinates, and the toolbar is whole on the
 # right one, at its bottom-right corner: the corner of the rectangle spanning both outputs
@@ -133,7 +125,7 @@ grim_shot "$E2E_TMP/ink-0-2.png" -o HEADLESS-2
 # stroke N OUTPUT X1 Y1 X2 Y2 (X coordinates) EXPECTED-LEFT EXPECTED-RIGHT EXPECTED-Y (pixels)
 stroke() {
     local n=$1 output=$2 left=$7 right=$8 y=$9 w h bx by
-    x_drag "$3" "$4" "$5" "$6"
+    x_drag "$3" "$4" "$5" "$6" 16
     ink_there() {
         grim_shot "$E2E_TMP/ink-$n-$output.png" -o "HEADLESS-$output" &&
             [[ -n $(changed_box "$E2E_TMP/ink-$((n - 1))-$output.png" "$E2E_TMP/ink-$n-$output.png") ]]

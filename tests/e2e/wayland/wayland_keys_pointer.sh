@@ -38,14 +38,6 @@ wl_swaymsg "bindsym Shift+Mod4+g exec $QUILLO --toggle" >/dev/null ||
     e2e_fail "sway did not take the binding"
 
 overlay_x() { wl_run xwininfo -id "$(overlay_window)" | awk '/Absolute upper-left X:/ {print $4}'; }
-x_drag() {
-    local x1=$1 y1=$2 x2=$3 y2=$4 i steps=${5:-24}
-    wl_run xdotool mousemove "$x1" "$y1" mousedown 1
-    for ((i = 1; i <= steps; i++)); do
-        wl_run xdotool mousemove $((x1 + (x2 - x1) * i / steps)) $((y1 + (y2 - y1) * i / steps))
-    done
-    wl_run xdotool mouseup 1
-}
 app_keys() { grep -c '^key' "$APP_LOG" || true; }
 app_keys_more() { (($(app_keys) > $1)); }
 layer_keyboard_held() {

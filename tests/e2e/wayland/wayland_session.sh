@@ -40,15 +40,6 @@ start_quillo() {
     e2e_wait_until 30 wl_run xdotool search --classname '^quillo$' ||
         e2e_fail "quillo did not open its window through XWayland"
 }
-# A drag as a hand makes it, in XWayland (quillo's windows are X11 ones).
-x_drag() {
-    local x1=$1 y1=$2 x2=$3 y2=$4 i steps=${5:-24}
-    wl_run xdotool mousemove "$x1" "$y1" mousedown 1
-    for ((i = 1; i <= steps; i++)); do
-        wl_run xdotool mousemove $((x1 + (x2 - x1) * i / steps)) $((y1 + (y2 - y1) * i / steps))
-    done
-    wl_run xdotool mouseup 1
-}
 
 # 1. Started through XWayland; the desktop's hot key runs `quillo --toggle`.
 start_quillo
