@@ -168,22 +168,28 @@ QList<qsizetype> CanvasInkLayer::heldNear(const QRectF& area) const
         if (it != m_cells.constEnd())
             serials.append(*it);
     });
+    QList<qsizetype> indices;
+    forHeld(serials, [&](qsizetype i, const Entry& entry) {
+        if (std::any_of(entry.pieces.cbegin(), entry.pieces.cend(),
+                        [&](const QRectF& piece) { return piece.intersects(area); }))
+            indices.append(i);
+    });
+    return indices;
+}
+
+template <typename F> void CanvasInkLayer::forHeld(QList<quint64>& serials, F&& f) const
+{
     std::sort(serials.begin(), serials.end());
     serials.erase(std::unique(serials.begin(), serials.end()), serials.end());
-    QList<qsizetype> indices;
-    auto from = m_entries.cbegin();
+    auto entry = m_entries.cbegin();
     for (quint64 serial : std::as_const(serials)) {
-        from = std::lower_bound(from, m_entries.cend(), serial,
-                                [](const Entry& e, quint64 s) { return e.serial < s; });
-        if (from == m_entries.cend())
+        entry = std::lower_bound(entry, m_entries.cend(), serial,
+                                 [](const Entry& e, quint64 s) { return e.serial < s; });
+        if (entry == m_entries.cend())
             break;
-        if (from->serial != serial)
-            continue;
-        if (std::any_of(from->pieces.cbegin(), from->pieces.cend(),
-                        [&](const QRectF& piece) { return piece.intersects(area); }))
-            indices.append(from - m_entries.cbegin());
+        if (entry->serial == serial)
+            f(qsizetype(entry - m_entries.cbegin()), *entry);
     }
-    return indices;
 }
 
 void CanvasInkLayer::clear()
@@ -348,18 +354,8 @@ void CanvasInkLayer::repaintStale(const QList<InkStroke>& strokes, const QRegion
         if (it != m_cells.constEnd())
             serials.append(*it);
     }
-    std::sort(serials.begin(), serials.end());
-    serials.erase(std::unique(serials.begin(), serials.end()), serials.end());
-    auto entry = m_entries.cbegin();
-    for (quint64 serial : std::as_const(serials)) {
-        entry = std::lower_bound(entry, m_entries.cend(), serial,
-                                 [](const Entry& e, quint64 s) { return e.serial < s; });
-        if (entry == m_entries.cend())
-            break;
-        if (entry->serial != serial)
-            continue;
-        const qsizetype i = entry - m_entries.cbegin();
-        for (const QRectF& piece : entry->pieces) {
+    forHeld(serials, [&](qsizetype i, const Entry& entry) {
+        for (const QRectF& piece : entry.pieces) {
             const QRect d = deviceRect(piece).adjusted(-1, -1, 1, 1) & bounds;
             if (d.isEmpty())
                 continue;
@@ -371,7 +367,7 @@ void CanvasInkLayer::repaintStale(const QList<InkStroke>& strokes, const QRegion
                         job.strokes.append(i);
                 }
         }
-    }
+    });
     // A tile in the thick of the ink would hold up the rest: it goes in quarters.
     qsizetype total = 0, busy = 0;
     for (const Job& job : std::as_const(grid))

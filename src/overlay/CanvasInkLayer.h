@@ -61,6 +61,9 @@ private:
     void indexAppend(QList<QRectF> pieces);
     void indexRemove(qsizetype index);
     template <typename F> static void forCells(const QRectF& r, F&& f);
+    // Calls f(index, entry), in list order, for each held stroke among `serials` (sorted
+    // and made unique here).
+    template <typename F> void forHeld(QList<quint64>& serials, F&& f) const;
     QList<Entry> m_entries; // one per held stroke, in list order
     QHash<quint64, QList<quint64>> m_cells;
     quint64 m_nextSerial = 0;
