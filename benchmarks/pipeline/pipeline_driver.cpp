@@ -11,6 +11,8 @@
 //   pipeline_driver show NAME WX WY WW WH KEYSYM...          hot key to mapped/cursor/pixels
 //   pipeline_driver latency X Y COUNT RATE                   movement to ink on screen
 //   pipeline_driver wait-map NAME SECONDS                    until a window of that name is mapped
+#include <poll.h>
+
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
@@ -358,33 +360,44 @@ int show(int argc, char** argv)
     keys(syms);
     const double t0 = now();
     double mapped = -1, cursor = -1, pixels = -1;
-    std::vector<xcb_window_t> mappedWindows;
+    // Every map, timed as it comes; whose window it is is asked only once the cursor has
+    // changed too. A name lookup in between would hold back the reading of the events
+    // behind it for as long as the server is busy with the program being shown, and time
+    // them late.
+    std::vector<std::pair<xcb_window_t, double>> maps;
+    const int fd = xcb_get_file_descriptor(conn);
     while (now() - t0 < 5 && (mapped < 0 || cursor < 0 || pixels < 0)) {
-        // Every event is timed as it is read, before the round trips below: the cursor's
-        // change comes in the same reply as the map, and a window-name lookup waits behind
-        // whatever long request the server is busy with (a 4K window's first upload).
-        std::vector<std::pair<xcb_generic_event_t*, double>> batch;
-        while (xcb_generic_event_t* e = xcb_poll_for_event(conn))
-            batch.emplace_back(e, now() - t0);
-        for (auto [e, t] : batch) {
+        while (xcb_generic_event_t* e = xcb_poll_for_event(conn)) {
+            const double t = now() - t0;
             const uint8_t type = e->response_type & 0x7f;
             if (std::getenv("PIPELINE_DRIVER_TRACE"))
                 std::fprintf(stderr, "%.3f ms: event %d\n", t * 1e3, type);
-            if (type == XCB_MAP_NOTIFY && mapped < 0) {
-                const auto* m = reinterpret_cast<xcb_map_notify_event_t*>(e);
-                if (windowName(m->window) == name)
-                    mapped = t;
-            } else if (type == fixesEvent + XCB_XFIXES_CURSOR_NOTIFY && cursor < 0) {
+            if (type == XCB_MAP_NOTIFY && mapped < 0)
+                maps.emplace_back(reinterpret_cast<xcb_map_notify_event_t*>(e)->window, t);
+            else if (type == fixesEvent + XCB_XFIXES_CURSOR_NOTIFY && cursor < 0)
                 cursor = t;
-            }
             std::free(e);
+        }
+        const bool settled = cursor >= 0 || now() - t0 > 0.25;
+        if (mapped < 0 && settled && !maps.empty()) {
+            for (const auto& [window, t] : maps) {
+                if (windowName(window) == name) {
+                    mapped = t;
+                    break;
+                }
+            }
+            maps.clear();
         }
         // The screen is read (a round trip of its own) once the window and its cursor are
         // there, or a quarter of a second has gone by: what it shows comes after them.
         const bool looking = (mapped >= 0 && cursor >= 0) || now() - t0 > 0.25;
-        if (looking && pixels < 0 && grab(wx, wy, ww, wh) != before)
+        if (looking && pixels < 0 && grab(wx, wy, ww, wh) != before) {
             pixels = now() - t0;
-        sleepUntil(now() + 0.0005);
+            continue;
+        }
+        // Woken by the next event, or after a millisecond to read the screen again.
+        pollfd wait{fd, POLLIN, 0};
+        ::poll(&wait, 1, looking ? 1 : 5);
     }
     std::printf("mapped_ms %.3f\ncursor_ms %.3f\npixels_ms %.3f\n", mapped * 1e3, cursor * 1e3,
                 pixels * 1e3);

@@ -72,11 +72,16 @@ void CanvasView::keyReleaseEvent(QKeyEvent* event)
     QWidget::keyReleaseEvent(event);
 }
 
-void CanvasView::focusOutEvent(QFocusEvent* event)
+// QWidget repaints the whole (screen-sized) canvas at every focus change, and nothing here
+// shows the focus: the first frame of every showing would go to the server twice.
+void CanvasView::focusInEvent(QFocusEvent*)
+{
+}
+
+void CanvasView::focusOutEvent(QFocusEvent*)
 {
     // The release may go elsewhere.
     m_tabHeld = false;
-    QWidget::focusOutEvent(event);
 }
 
 bool CanvasView::focusNextPrevChild(bool)

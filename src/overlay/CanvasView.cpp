@@ -4,6 +4,7 @@
 #include "SystemColors.h"
 #include "platform/Platform.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QMouseEvent>
@@ -16,6 +17,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <utility>
+#include <vector>
 
 namespace quillo {
 
@@ -31,6 +35,58 @@ QList<Pen> paletteFor(const AppConfig& config)
     QList<Pen> palette = Pen::basePalette();
     palette[0] = firstPen(config);
     return palette;
+}
+
+// Qt keeps one X cursor per cursor pixmap: a drawn cursor asked for again (at the next
+// showing, or back to a tool) is the same QCursor, so nothing is drawn, sent or waited
+// for. Each showing would otherwise make its cursor anew, with a round trip before the
+// overlay could be mapped.
+struct DrawnCursorKey {
+    CanvasTool::Kind kind;
+    AppConfig::CursorStyle style;
+    QRgb color;
+    double diameter;
+    double alpha;
+    qreal dpr;
+    bool operator==(const DrawnCursorKey&) const = default;
+};
+
+std::vector<std::pair<DrawnCursorKey, QCursor>>& drawnCursors()
+{
+    static std::vector<std::pair<DrawnCursorKey, QCursor>> cursors;
+    return cursors;
+}
+
+QCursor drawnCursor(const DrawnCursorKey& key, const std::function<CursorArt()>& draw)
+{
+    auto& cursors = drawnCursors();
+    const auto found = std::find_if(cursors.begin(), cursors.end(),
+                                    [&](const auto& entry) { return entry.first == key; });
+    if (found != cursors.end()) {
+        // Most recently used last: the oldest goes first when the list is full.
+        std::rotate(found, found + 1, cursors.end());
+        return cursors.back().second;
+    }
+    static bool clearedAtExit = false;
+    if (!clearedAtExit && QCoreApplication::instance()) {
+        // Pixmaps go before the application does.
+        qAddPostRoutine([] { drawnCursors().clear(); });
+        clearedAtExit = true;
+    }
+    // Six pens, a few brush sizes, the laser and the eraser.
+    constexpr size_t kept = 24;
+    if (cursors.size() >= kept)
+        cursors.erase(cursors.begin());
+    cursors.emplace_back(key, draw().cursor());
+    return cursors.back().second;
+}
+
+QCursor penCursor(AppConfig::CursorStyle style, const Pen& pen, double brushScale, qreal dpr)
+{
+    const double diameter = brushScale * pen.width;
+    const double alpha = std::max(pen.alpha, 0.65);
+    return drawnCursor({CanvasTool::Kind::pen, style, pen.color.rgba(), diameter, alpha, dpr},
+                       [&] { return CursorArt::forStyle(style, pen.color, diameter, alpha, dpr); });
 }
 
 } // namespace
@@ -160,17 +216,25 @@ QCursor CanvasView::cursorForCurrentTool() const
     const qreal dpr = devicePixelRatioF();
     switch (tool.kind) {
     case CanvasTool::Kind::pen:
-        return CursorArt::forStyle(config.cursorStyle, tool.pen.color, brushScale * tool.pen.width,
-                                   std::max(tool.pen.alpha, 0.65), dpr)
-            .cursor();
-    case CanvasTool::Kind::laser:
-        return CursorArt::laser(tool.pen.color, paintedWidth(config.laserWidth), dpr).cursor();
+        return penCursor(config.cursorStyle, tool.pen, brushScale, dpr);
+    case CanvasTool::Kind::laser: {
+        const double diameter = paintedWidth(config.laserWidth);
+        return drawnCursor(
+            {tool.kind, config.cursorStyle, tool.pen.color.rgba(), diameter, 1.0, dpr},
+            [&] { return CursorArt::laser(tool.pen.color, diameter, dpr); });
+    }
     case CanvasTool::Kind::eraser:
-        return CursorArt::softRing(Qt::black, 22, 0.8, dpr).cursor();
+        return drawnCursor({tool.kind, config.cursorStyle, 0, 22, 0.8, dpr},
+                           [&] { return CursorArt::softRing(Qt::black, 22, 0.8, dpr); });
     case CanvasTool::Kind::snapshot:
         return QCursor(Qt::CrossCursor);
     }
     return QCursor(Qt::ArrowCursor);
+}
+
+QCursor CanvasView::startingCursor(const AppConfig& config, qreal dpr)
+{
+    return penCursor(config.cursorStyle, CanvasTool::penTool(firstPen(config)).pen, 1.0, dpr);
 }
 
 void CanvasView::apply(const AppConfig& newConfig)

@@ -67,6 +67,9 @@ public:
 
     void refreshCursor();
     QCursor cursorForCurrentTool() const;
+    // The cursor a canvas made now with `config` starts with, at that pixel ratio: the
+    // overlay's window can wear it before the canvas exists.
+    static QCursor startingCursor(const AppConfig& config, qreal dpr);
 
     void apply(const AppConfig& newConfig);
     void undo();
@@ -109,6 +112,7 @@ protected:
     void leaveEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     bool focusNextPrevChild(bool next) override;
     void wheelEvent(QWheelEvent* event) override;

@@ -21,6 +21,29 @@ OverlayWindow::OverlayWindow(const QRect& frame, QWidget* parent)
     setGeometry(frame);
 }
 
+bool OverlayWindow::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::WindowActivate:
+    case QEvent::WindowDeactivate:
+        // Nothing here looks different in an inactive window, and QWidget would repaint
+        // (and send the server) the whole screen-sized window, and its content, each time
+        // the focus comes or goes: at every showing, just after the map.
+        return true;
+    default:
+        return QWidget::event(event);
+    }
+}
+
+// QWidget repaints the whole window at every focus change; nothing here shows the focus.
+void OverlayWindow::focusInEvent(QFocusEvent*)
+{
+}
+
+void OverlayWindow::focusOutEvent(QFocusEvent*)
+{
+}
+
 void OverlayWindow::setFrozenBackground(std::optional<QImage> image)
 {
     m_frozenBackground = std::move(image);

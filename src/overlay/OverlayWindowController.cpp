@@ -8,6 +8,7 @@
 #include "VirtualFrame.h"
 #include "platform/Platform.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QImage>
 #include <QPainter>
@@ -45,7 +46,24 @@ void OverlayWindowController::prepareWindow()
         return;
     auto* window = new OverlayWindow(virtualFrame());
     window->winId();
+    platform::current().overlayStacking().prepareOverlayWindow(window->windowHandle());
     spareWindow() = window;
+}
+
+void OverlayWindowController::mapAhead(const AppConfig& config)
+{
+    OverlayWindow* window = spareWindow().data();
+    QWindow* handle = window ? window->windowHandle() : nullptr;
+    if (!handle || window->isVisible() || window->geometry() != virtualFrame())
+        return;
+    auto& platform = platform::current();
+    if (!platform.compositor().isCompositing())
+        return;
+    platform.inputPassthrough().setIgnoresMouseEvents(handle, false);
+    const QCursor cursor = CanvasView::startingCursor(config, window->devicePixelRatioF());
+    window->setCursor(cursor);
+    handle->setCursor(cursor);
+    platform.overlayStacking().mapAhead(handle);
 }
 
 OverlayWindowController::OverlayWindowController(const AppConfig& config)
@@ -156,6 +174,12 @@ void OverlayWindowController::show()
     window->activateWindow();
     platform.overlayStacking().raiseAndFocus(handle);
     canvas->setFocus(Qt::ActiveWindowFocusReason);
+    // Qt asks for each widget shown to be painted once the event loop comes round, which
+    // is after the map's expose has painted the whole window: a second screen-sized upload
+    // to the server while the compositor is bringing the window in. Asked for now, the
+    // painting goes with that expose.
+    QCoreApplication::removePostedEvents(window, QEvent::UpdateLater);
+    QCoreApplication::removePostedEvents(canvas, QEvent::UpdateLater);
     window->update();
     m_previousApplication = previousApplication();
 }

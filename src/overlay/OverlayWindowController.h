@@ -35,6 +35,10 @@ public:
     // Builds the overlay window ahead of the first showing (its native window included),
     // so that the hot key finds it ready.
     static void prepareWindow();
+    // Maps the window kept for the next showing straight away, wearing the cursor that a
+    // canvas made with `config` starts with, when nothing has to come first (a picture of
+    // the screen without a compositor). The showing that follows takes that window.
+    static void mapAhead(const AppConfig& config);
 
     CanvasView* canvas() const;
     QWidget* window() const;

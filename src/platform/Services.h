@@ -129,7 +129,9 @@ public:
     // the caller does in between (mapping the overlay) need not wait on it.
     virtual std::function<std::optional<WindowId>()> activeWindowLater()
     {
-        return [active = activeWindow()] { return active; };
+        return [active = activeWindow()] {
+            return active;
+        };
     }
     virtual void activate(WindowId window) = 0;
 };
@@ -142,6 +144,14 @@ public:
     virtual void prepareOverlayWindow(QWindow* window) = 0;
     // Raise and take the keyboard focus (override-redirect windows get none from the WM).
     virtual void raiseAndFocus(QWindow* window) = 0;
+    // Maps a hidden, prepared `window` at once, above everything, ahead of the showing that
+    // follows (Qt's waits for round trips first). False where it cannot be done; the
+    // showing maps it then, as always.
+    virtual bool mapAhead(QWindow* window)
+    {
+        (void)window;
+        return false;
+    }
     // Limits what the window shows to `region` (window coordinates; empty shows nothing);
     // nullopt shows the whole window again. Without a compositor this keeps the desktop
     // live around the ink. Backends that cannot shape windows ignore it.

@@ -309,6 +309,8 @@ void AppDelegate::overlayDidClose(OverlayWindowController* closed)
 void AppDelegate::toggleOverlay()
 {
     if (!m_overlay) {
+        // On screen before the canvas is built: the hot key's answer is the window.
+        OverlayWindowController::mapAhead(m_model.config());
         ensureOverlay();
         return;
     }

@@ -90,6 +90,9 @@ private Q_SLOTS:
     void callbacksDoNothingOnceTheControllerIsGone();
     void droppingTheControllerFromItsOwnCloseIsSafe();
     void newShowingStartsOutsidePointerMode();
+    void windowMappedAheadWearsTheNewCanvasCursor_data();
+    void windowMappedAheadWearsTheNewCanvasCursor();
+    void focusComingAndGoingRepaintsNothing();
     void withoutCompositorTheDesktopIsLaidUnderTheInk();
     void withCompositorNothingIsCaptured();
     void withoutCompositorPointerModeShowsOnlyTheInk();
@@ -436,6 +439,102 @@ void TestOverlayWindow::newShowingStartsOutsidePointerMode()
     QCOMPARE(second.canvas()->parentWidget(), second.window());
     const QImage shot = second.window()->grab().toImage();
     QCOMPARE(shot.pixelColor(200, 100).alpha(), 0); // no ink from before
+}
+
+void TestOverlayWindow::windowMappedAheadWearsTheNewCanvasCursor_data()
+{
+    QTest::addColumn<AppConfig::CursorStyle>("style");
+    QTest::addColumn<double>("penWidth");
+    QTest::addColumn<bool>("compositing");
+    for (AppConfig::CursorStyle style : AppConfig::allCursorStyles()) {
+        QTest::addRow("%s", qPrintable(AppConfig::cursorStyleText(style))) << style << 6.0 << true;
+    }
+    QTest::newRow("a wide pen") << AppConfig::CursorStyle::solidDot << 31.0 << true;
+    QTest::newRow("without a compositor") << AppConfig::CursorStyle::solidDot << 6.0 << false;
+}
+
+void TestOverlayWindow::windowMappedAheadWearsTheNewCanvasCursor()
+{
+    QFETCH(AppConfig::CursorStyle, style);
+    QFETCH(double, penWidth);
+    QFETCH(bool, compositing);
+    m_fp->compositorProbe.compositing = compositing;
+    // A first showing, in other settings, leaves its window kept for the next.
+    auto first = std::make_unique<OverlayWindowController>(AppConfig{});
+    first->show();
+    first->canvas()->selectLaserPen();
+    first->dismiss();
+    first.reset();
+    runDeferredDeletes();
+
+    AppConfig config;
+    config.cursorStyle = style;
+    config.defaultPenWidth = penWidth;
+    OverlayWindowController::mapAhead(config);
+    if (!compositing) {
+        // The picture of the desktop is taken first, by the showing itself.
+        QVERIFY(m_fp->stacking.mappedAhead.empty());
+        return;
+    }
+    QCOMPARE(m_fp->stacking.mappedAhead.size(), size_t(1));
+    const QPointer<QWindow> mapped = m_fp->stacking.mappedAhead.back();
+    QVERIFY(mapped);
+    const QCursor worn = mapped->cursor();
+
+    OverlayWindowController controller{config};
+    QCOMPARE(controller.window()->windowHandle(), mapped.data());
+    controller.show();
+    // The very cursor the canvas starts with: the same picture, so nothing is made again
+    // for the server once the window is on screen.
+    QCOMPARE(worn.shape(), Qt::BitmapCursor);
+    QCOMPARE(controller.canvas()->cursor().pixmap().cacheKey(), worn.pixmap().cacheKey());
+    QCOMPARE(mapped->cursor().pixmap().cacheKey(), worn.pixmap().cacheKey());
+}
+
+namespace {
+
+class PaintCounter final : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+} // namespace
+
+void TestOverlayWindow::focusComingAndGoingRepaintsNothing()
+{
+    // The window is as large as the screens: each repaint of it is a screen-sized upload.
+    OverlayWindowController controller{AppConfig{}};
+    controller.show();
+    CanvasView* canvas = controller.canvas();
+    QWidget* window = controller.window();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QCoreApplication::processEvents();
+    PaintCounter counter;
+    canvas->installEventFilter(&counter);
+    window->installEventFilter(&counter);
+
+    canvas->clearFocus();
+    QCoreApplication::processEvents();
+    canvas->setFocus(Qt::ActiveWindowFocusReason);
+    QCoreApplication::processEvents();
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QCoreApplication::sendEvent(window, &deactivate);
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(window, &activate);
+    QCoreApplication::processEvents();
+    QCOMPARE(counter.paints, 0);
+
+    // What is counted does reach the canvas.
+    canvas->update(QRect(0, 0, 10, 10));
+    QTRY_VERIFY(counter.paints > 0);
 }
 
 void TestOverlayWindow::withoutCompositorTheDesktopIsLaidUnderTheInk()

@@ -143,6 +143,11 @@ class FakeOverlayStacking final : public OverlayStacking {
 public:
     void prepareOverlayWindow(QWindow* window) override { prepared.push_back(window); }
     void raiseAndFocus(QWindow* window) override { raised.push_back(window); }
+    bool mapAhead(QWindow* window) override
+    {
+        mappedAhead.push_back(window);
+        return true;
+    }
     void setVisibleRegion(QWindow* window, const std::optional<QRegion>& region) override
     {
         visibleRegions.emplace_back(window, region);
@@ -185,6 +190,7 @@ public:
     int inkEnds = 0;
     std::vector<QPointer<QWindow>> prepared;
     std::vector<QPointer<QWindow>> raised;
+    std::vector<QPointer<QWindow>> mappedAhead;
     QPointer<QWindow> keyboardGrabbedFor;
     int refuseGrabs = 0; // how many attempts fail before one succeeds
     int grabAttempts = 0;

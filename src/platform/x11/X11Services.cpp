@@ -6,8 +6,10 @@
 #include "X11WindowShape.h"
 #include "XcbSupport.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QBuffer>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -24,9 +26,9 @@
 #include <syslog.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
-#include <cstdlib>
 
 namespace quillo::platform::x11 {
 
@@ -264,7 +266,9 @@ std::function<std::optional<WindowId>()> X11ActiveWindow::activeWindowLater()
 {
     xcb_connection_t* c = connection();
     if (!c)
-        return [] { return std::optional<WindowId>(); };
+        return [] {
+            return std::optional<WindowId>();
+        };
     // Both answers are asked for now, in one go, as they stand before anything of ours
     // changes them; which one counts is decided when they are read.
     const xcb_window_t root = rootWindow();
@@ -301,13 +305,10 @@ std::function<std::optional<WindowId>()> X11ActiveWindow::activeWindowLater()
         if (p.read || connection() != p.c)
             return p.answer;
         p.read = true;
-        Reply<xcb_get_property_reply_t> activeReply(
-            xcb_get_property_reply(p.c, p.active, nullptr));
-        Reply<xcb_get_input_focus_reply_t> focus(
-            xcb_get_input_focus_reply(p.c, p.focus, nullptr));
+        Reply<xcb_get_property_reply_t> activeReply(xcb_get_property_reply(p.c, p.active, nullptr));
+        Reply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(p.c, p.focus, nullptr));
         if (ewmhWindowManager()) {
-            if (!activeReply || activeReply->format != 32 ||
-                activeReply->type != XCB_ATOM_WINDOW ||
+            if (!activeReply || activeReply->format != 32 || activeReply->type != XCB_ATOM_WINDOW ||
                 xcb_get_property_value_length(activeReply.get()) < 4)
                 return p.answer;
             const uint32_t window =
@@ -345,6 +346,68 @@ void X11ActiveWindow::activate(WindowId window)
     xcb_flush(c);
 }
 
+// Qt paints a whole window when it is mapped, of its own accord, and then again for the
+// server's Expose that follows the map: for the screen-sized overlay that is a second
+// full-screen upload at every showing, just when the compositor is bringing the window in.
+// The Expose of a map is left out; any other (a window moved away, without a compositor)
+// still comes through.
+class MapExposeFilter final : public QAbstractNativeEventFilter {
+public:
+    MapExposeFilter() { QCoreApplication::instance()->installNativeEventFilter(this); }
+    ~MapExposeFilter() override
+    {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            app->removeNativeEventFilter(this);
+    }
+    MapExposeFilter(const MapExposeFilter&) = delete;
+    MapExposeFilter& operator=(const MapExposeFilter&) = delete;
+
+    void watch(xcb_window_t window)
+    {
+        m_window = window;
+        m_justMapped = false;
+    }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
+    {
+        if (eventType != "xcb_generic_event_t" || !message || m_window == XCB_NONE)
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        switch (event->response_type & 0x7f) {
+        case XCB_MAP_NOTIFY:
+            if (reinterpret_cast<const xcb_map_notify_event_t*>(event)->window == m_window)
+                m_justMapped = true;
+            return false;
+        case XCB_EXPOSE: {
+            const auto* expose = reinterpret_cast<const xcb_expose_event_t*>(event);
+            if (expose->window != m_window || !m_justMapped)
+                return false;
+            if (expose->count == 0)
+                m_justMapped = false;
+            return true;
+        }
+        case XCB_UNMAP_NOTIFY:
+            if (reinterpret_cast<const xcb_unmap_notify_event_t*>(event)->window == m_window)
+                m_justMapped = false;
+            return false;
+        case XCB_CONFIGURE_NOTIFY:
+            if (reinterpret_cast<const xcb_configure_notify_event_t*>(event)->window == m_window)
+                m_justMapped = false;
+            return false;
+        default:
+            return false;
+        }
+    }
+
+private:
+    xcb_window_t m_window = XCB_NONE;
+    bool m_justMapped = false;
+};
+
+X11OverlayStacking::X11OverlayStacking() = default;
+
+X11OverlayStacking::~X11OverlayStacking() = default;
+
 void X11OverlayStacking::prepareOverlayWindow(QWindow* window)
 {
     xcb_connection_t* c = connection();
@@ -381,6 +444,10 @@ void X11OverlayStacking::prepareOverlayWindow(QWindow* window)
         if (window->flags().testFlag(Qt::X11BypassWindowManagerHint)) {
             m_prepared = window;
             m_preparedId = id;
+            if (!m_exposeFilter && QCoreApplication::instance())
+                m_exposeFilter = std::make_unique<MapExposeFilter>();
+            if (m_exposeFilter)
+                m_exposeFilter->watch(id);
         }
     }
     xcb_flush(c);
@@ -405,6 +472,22 @@ void X11OverlayStacking::raiseAndFocus(QWindow* window)
     // Fails harmlessly while the window is not viewable yet.
     discardError(xcb_set_input_focus_checked(c, XCB_INPUT_FOCUS_PARENT, *id, XCB_CURRENT_TIME));
     xcb_flush(c);
+}
+
+bool X11OverlayStacking::mapAhead(QWindow* window)
+{
+    xcb_connection_t* c = connection();
+    const auto id = nativeWindow(window);
+    // Only the override-redirect window whose states are written already: nothing manages
+    // it, so nothing Qt does when showing it has to come before the map.
+    if (!c || !id || !window->isTopLevel() || window->isVisible() || m_prepared != window ||
+        m_preparedId != *id)
+        return false;
+    const uint32_t above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(c, *id, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    xcb_map_window(c, *id);
+    xcb_flush(c);
+    return true;
 }
 
 void X11OverlayStacking::setVisibleRegion(QWindow* window, const std::optional<QRegion>& region)

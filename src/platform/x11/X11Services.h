@@ -62,10 +62,15 @@ public:
     void activate(WindowId window) override;
 };
 
+class MapExposeFilter;
+
 class X11OverlayStacking : public OverlayStacking {
 public:
+    X11OverlayStacking();
+    ~X11OverlayStacking() override;
     void prepareOverlayWindow(QWindow* window) override;
     void raiseAndFocus(QWindow* window) override;
+    bool mapAhead(QWindow* window) override;
     void setVisibleRegion(QWindow* window, const std::optional<QRegion>& region) override;
     bool grabKeyboard(QWindow* window) override;
     void releaseKeyboard() override;
@@ -74,6 +79,7 @@ private:
     // The unmapped window whose states were last written, kept for its next showing.
     QPointer<QWindow> m_prepared;
     uint32_t m_preparedId = 0;
+    std::unique_ptr<MapExposeFilter> m_exposeFilter;
 };
 
 // A compositing manager owns the _NET_WM_CM_S<screen> selection.

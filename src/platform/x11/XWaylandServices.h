@@ -107,6 +107,8 @@ public:
     XWaylandOverlayStacking();
     ~XWaylandOverlayStacking() override;
     void raiseAndFocus(QWindow* window) override;
+    // The compositor's keyboard and stacking are taken when the overlay is shown.
+    bool mapAhead(QWindow*) override { return false; }
     bool grabKeyboard(QWindow* window) override;
     void releaseKeyboard() override;
     bool keyboardHeldWithoutFocus() const override;
