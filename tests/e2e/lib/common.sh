@@ -22,8 +22,14 @@ set -euo pipefail
 E2E_PIDS=()
 E2E_TMP=""
 E2E_LAST_PID=""
+# The script's own stderr, kept by e2e_init: polls send their command's output to
+# /dev/null, and a failure, a signal or the cleanup met inside one must still be seen.
+E2E_ERR=2
+E2E_SIGNAL=""
+# Start times of the processes handed over with e2e_adopt, by pid.
+declare -gA E2E_STARTED=()
 
-e2e_log() { echo "[e2e $(date +%H:%M:%S)] $*" >&2; }
+e2e_log() { echo "[e2e $(date +%H:%M:%S)] $*" >&"$E2E_ERR"; }
 e2e_fail() {
     e2e_log "FAIL: $*"
     exit 1
@@ -43,22 +49,43 @@ e2e_need() {
 
 e2e_init() {
     E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/quillo-e2e.XXXXXX")
+    exec {E2E_ERR}>&2
     trap e2e_cleanup EXIT
-    trap 'exit 130' INT TERM
+    trap 'e2e_signalled INT 130' INT
+    trap 'e2e_signalled TERM 143' TERM
+    trap 'e2e_signalled HUP 129' HUP
     # A desktop session of the caller must not leak into the test.
     unset WAYLAND_DISPLAY XDG_SESSION_TYPE DBUS_SESSION_BUS_ADDRESS SESSION_MANAGER
     export QT_QPA_PLATFORM=xcb
     e2e_need xdpyinfo xdotool
 }
 
+# A signal ends the test as a failure that says so. During the cleanup it is only noted:
+# leaving then would leave the rest of the test's processes running.
+e2e_signalled() {
+    E2E_SIGNAL=$1
+    e2e_log "stopped by SIG$1"
+    exit "$2"
+}
+
 e2e_cleanup() {
     local rc=$?
     set +e
+    # The exit may come from inside a poll whose output goes to /dev/null.
+    exec 2>&"$E2E_ERR"
+    trap 'E2E_SIGNAL=INT' INT
+    trap 'E2E_SIGNAL=TERM' TERM
+    trap 'E2E_SIGNAL=HUP' HUP
+    local signal_before=$E2E_SIGNAL
     # Last started first, each gone before the next: clients end before their X server.
     local i
     for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
         e2e_stop "${E2E_PIDS[i]}"
     done
+    if [[ $E2E_SIGNAL != "$signal_before" && $rc -eq 0 ]]; then
+        e2e_log "FAIL: SIG$E2E_SIGNAL while ending the test's processes"
+        rc=1
+    fi
     if [[ $rc -ne 0 && $rc -ne 77 && -n "$E2E_TMP" ]]; then
         local logfile
         for logfile in "$E2E_TMP"/*.log; do
@@ -89,7 +116,7 @@ e2e_cleanup() {
 e2e_spawn() {
     local name=$1
     shift
-    "$@" >"$E2E_TMP/$name.log" 2>&1 </dev/null &
+    "$@" >"$E2E_TMP/$name.log" 2>&1 </dev/null {E2E_ERR}>&- &
     E2E_LAST_PID=$!
     E2E_PIDS+=("$E2E_LAST_PID")
 }
@@ -97,13 +124,46 @@ e2e_spawn() {
 # e2e_stop PID: ends one process started with e2e_spawn and waits for it.
 e2e_stop() {
     local pid=$1
-    kill -TERM "$pid" 2>/dev/null || return 0
-    for _ in $(seq 100); do
-        e2e_running "$pid" || break
-        sleep 0.1
-    done
-    kill -KILL "$pid" 2>/dev/null || true
+    # A child that ended earlier has been collected, and its pid may belong to any
+    # process by now, another test's among them: signal only a process that is still ours.
+    if e2e_ours "$pid"; then
+        kill -TERM "$pid" 2>/dev/null || true
+        for _ in $(seq 100); do
+            e2e_running "$pid" || break
+            sleep 0.1
+        done
+        if e2e_ours "$pid"; then kill -KILL "$pid" 2>/dev/null || true; fi
+    fi
     wait "$pid" 2>/dev/null || true
+}
+
+# e2e_adopt PID: a process this script did not start itself (a launcher's child) is
+# ended at exit too.
+e2e_adopt() {
+    local fields
+    fields=$(e2e_stat_fields "$1") || return 0
+    read -r -a fields <<<"$fields"
+    E2E_STARTED[$1]=${fields[19]}
+    E2E_PIDS+=("$1")
+}
+
+# e2e_ours PID: whether PID is a child of this shell (running, or ended and not yet
+# collected), or the process handed over with e2e_adopt (the same start time).
+e2e_ours() {
+    local fields
+    fields=$(e2e_stat_fields "$1") || return 1
+    read -r -a fields <<<"$fields"
+    [[ ${fields[1]} == "$$" ]] && return 0
+    [[ -n "${E2E_STARTED[$1]:-}" && ${fields[19]} == "${E2E_STARTED[$1]}" ]]
+}
+
+# e2e_stat_fields PID: /proc/PID/stat from the state on (state ppid pgrp ...; the start
+# time is the 20th).
+e2e_stat_fields() {
+    local stat
+    read -r stat 2>/dev/null <"/proc/$1/stat" || return 1
+    # "pid (command name) state ...": the name may hold spaces and parentheses.
+    echo "${stat##*) }"
 }
 
 # e2e_wait_until SECONDS COMMAND...: polls COMMAND every 0.1 s until it succeeds; returns 1

@@ -86,7 +86,7 @@ e2e_fresh_home
 launch || e2e_fail "GIO could not launch the entry"
 window=$(e2e_wait_window 30 --class '^Quillo$') || e2e_fail "the launched quillo shows no window"
 pid=$(xdotool getwindowpid "$window")
-E2E_PIDS+=("$pid")
+e2e_adopt "$pid"
 [[ $(readlink "/proc/$pid/exe") == "$prefix/bin/quillo" ]] ||
     e2e_fail "the window belongs to $(readlink "/proc/$pid/exe")"
 e2e_log "the launched quillo is $prefix/bin/quillo"

@@ -44,7 +44,7 @@ PY
 
 first=$(launch toggle)
 [[ $first -gt 0 ]] || e2e_fail "GIO launched nothing"
-E2E_PIDS+=("$first")
+e2e_adopt "$first"
 e2e_wait_until 30 shell_overlay_shown || e2e_fail "the toggle action did not start an annotation"
 tr '\0' ' ' <"/proc/$first/cmdline" | grep -F -- "$QUILLO_PREFIX/bin/quillo --toggle" >/dev/null ||
     e2e_fail "the toggle action ran: $(tr '\0' ' ' <"/proc/$first/cmdline")"
