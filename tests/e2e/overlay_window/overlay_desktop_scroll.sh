@@ -91,7 +91,7 @@ sleep 0.3
 # One line per event: TYPE STATE BUTTON.
 sed -n "$((xev_marker + 1)),\$p" "$E2E_TMP/xev.log" | awk '
     /^[A-Za-z]+ event,/ { type = $1 }
-    /state 0x/ { match($0, /state 0x[0-9a-f]+/); state = substr($0, RSTART + 6, RLENGTH - 6)
+    /state 0x/ { match($0, /state 0x[0-9a-f]+/); state = substr($0, RSTART + 8, RLENGTH - 8)
                  button = ""; if (match($0, /button [0-9]+/)) button = substr($0, RSTART + 7, RLENGTH - 7)
                  print type, state, button }' >"$E2E_TMP/xev-events.txt"
 e2e_log "xev during the drags: $(awk '{print $1 ($3 != "" ? " " $3 : "")}' "$E2E_TMP/xev-events.txt" | sort | uniq -c | paste -sd',')"
