@@ -4,8 +4,9 @@
 set -euo pipefail
 
 packages=(
-  # build; clang with its libFuzzer runtime for the fuzz targets
-  cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
+  # build; clang with its libFuzzer runtime for the fuzz targets; lld links the
+  # sanitizer build
+  cmake ninja-build g++ clang libclang-rt-14-dev lld pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev libegl-dev libxkbcommon-dev
   libxcb1-dev libxcb-xtest0-dev libxcb-shape0-dev libxcb-xfixes0-dev libxcb-randr0-dev
   libxcb-damage0-dev libxcb-xinput-dev

@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Installs what is missing, then runs the whole test suite:
-#   1. build-asan/: AddressSanitizer + UndefinedBehaviorSanitizer build, unit tests
+#   1. build-asan/: AddressSanitizer + UndefinedBehaviorSanitizer build of the unit tests,
+#                   which are run
 #   2. build-fuzz/: clang libFuzzer build, each fuzzer for about a minute, side by side
-#   3. build/:      the normal build (benchmarks built, not run), the Debian package,
-#                   end-to-end tests (among them the package's checks)
+#   3. build/:      the normal build (benchmarks built, not run), the unit tests again as
+#                   shipped (optimised, fortified), the Debian package, end-to-end tests
+#                   (among them the package's checks)
 # Exits non-zero when anything failed. The output ends with CTest's summary of the
 # end-to-end tests; the results of the earlier steps are repeated just before it.
 set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=$(nproc)
+# The end-to-end tests mostly wait for X servers and windows: twice as many as cores.
+e2e_jobs=${QUILLO_E2E_JOBS:-$((jobs * 2))}
 fuzz_seconds=${QUILLO_FUZZ_SECONDS:-60}
 
 "$root/scripts/install-deps.sh" || {
@@ -56,10 +60,14 @@ run_ctest() {
     fi
 }
 
-# 1. Unit tests under the sanitizers.
+# 1. Unit tests under the sanitizers. Only they run here, so only they are built. -O1, as
+# the sanitizers advise: it checks every access that -O2 keeps, and compiles in three
+# quarters of the time; -g1 is enough for reports with lines, inlined calls included. lld
+# links the many test executables in a fraction of the time.
 section "ASan + UBSan build (build-asan)"
-if configure_and_build "ASan + UBSan build" "$root/build-asan" all \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLO_SANITIZE=ON -DQUILLO_WERROR=ON \
+if configure_and_build "ASan + UBSan build" "$root/build-asan" quillo_unit_tests \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+    -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DQUILLO_SANITIZE=ON -DQUILLO_WERROR=ON \
     -DQUILLO_BUILD_BENCHMARKS=OFF; then
     section "Unit tests (ASan + UBSan)"
     run_ctest "unit tests (ASan + UBSan)" "$root/build-asan/unit-tests.log" \
@@ -110,6 +118,14 @@ e2e_ok=0
 configure_and_build "normal build" "$root/build" all -DCMAKE_BUILD_TYPE=Release \
     -DQUILLO_WERROR=ON -DQUILLO_BUILD_BENCHMARKS=ON && e2e_ok=1
 
+# The unit tests are built here anyway; run as shipped, they see what -O3 and the
+# fortified library functions make of the code. A few seconds.
+if [[ $e2e_ok -eq 1 ]]; then
+    section "Unit tests (Release)"
+    run_ctest "unit tests (Release)" "$root/build/unit-tests.log" \
+        --test-dir "$root/build" -L unit -j "$jobs" --output-on-failure
+fi
+
 # The Debian package from that build: CPack only installs and packs, nothing is rebuilt.
 # The end-to-end tests check a package of their own from outside; this one is the artefact.
 if [[ $e2e_ok -eq 1 ]]; then
@@ -133,7 +149,7 @@ printf '%s\n' "${results[@]}"
 
 if [[ $e2e_ok -eq 1 ]]; then
     section "End-to-end tests"
-    ctest --test-dir "$root/build" -L e2e -j "$jobs" --output-on-failure 2>&1 |
+    ctest --test-dir "$root/build" -L e2e -j "$e2e_jobs" --output-on-failure 2>&1 |
         tee "$root/build/e2e-tests.log"
     # ctest exits 0 when nothing carries the label ("No tests were found"): not a failure.
     [[ ${PIPESTATUS[0]} -eq 0 ]] || failed=1

@@ -1,0 +1,1 @@
+// The precompiled headers are built with this target's flags; it has no code of its own.
