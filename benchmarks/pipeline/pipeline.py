@@ -289,14 +289,24 @@ class Gromit:
         time.sleep(0.3)
 
 
+SHOWINGS = 5
+
+
 def one_turn(s, app, quick):
     """Everything measured for one program in one round."""
     fig = {}
-    shown = app.show()
-    fig["show_mapped_ms"] = shown["mapped_ms"]
-    fig["show_cursor_ms"] = shown["cursor_ms"]
-    fig["show_ready_ms"] = max(shown["mapped_ms"], shown["cursor_ms"])
-    fig["show_pixels_ms"] = shown["pixels_ms"]
+    # A few showings, each figure their median: one showing moves with whatever the server
+    # happens to be doing (allocating the window's picture for the compositor, above all).
+    showings = []
+    for _ in range(SHOWINGS - 1):
+        showings.append(app.show())
+        app.hide()
+    showings.append(app.show())
+    for figure, key in (("show_mapped_ms", "mapped_ms"), ("show_cursor_ms", "cursor_ms"),
+                        ("show_pixels_ms", "pixels_ms")):
+        fig[figure] = statistics.median(shown[key] for shown in showings)
+    fig["show_ready_ms"] = statistics.median(max(shown["mapped_ms"], shown["cursor_ms"])
+                                             for shown in showings)
     samples125, samples1000 = (250, 1000) if quick else (500, 2000)
     app.pen()
     fig["pen125"] = s.measure_drag(app.pid, 125, samples125, window=app.window)
