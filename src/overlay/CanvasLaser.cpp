@@ -288,18 +288,28 @@ void CanvasView::trackScrollingPointer()
         return;
     }
     platform::PointerQuery& pointer = platform::current().pointerQuery();
-    // Mouse handling stays off until the gesture is over, or our window would take the
-    // pointer back in the middle of it.
-    if (QWidget* w = hostWindow(); w && w->windowHandle())
-        scheduleMouseHandlingRestore(w);
+    QWidget* host = hostWindow();
+    QWindow* handle = host ? host->windowHandle() : nullptr;
     if (!pointer.primaryButtonHeld()) {
-        // The release went to the window below: end the gesture as our own release would.
+        // The release went to the window below: end the gesture as our own release would,
+        // and take the mouse back at once: a press right after it (the next drag) would
+        // otherwise go to that window. The notches went out before, in order, on the same
+        // connection.
         stopScrollTracking();
+        if (scrollPassthroughRestoreWorkItem)
+            scrollPassthroughRestoreWorkItem->cancel();
+        scrollPassthroughRestoreWorkItem.reset();
+        if (handle)
+            restoreMouseHandling(handle);
         m_mouseDown = false;
         followDragMotion(false);
         mouseUp(m_lastLaserSample);
         return;
     }
+    // Mouse handling stays off until the gesture is over, or our window would take the
+    // pointer back in the middle of it.
+    if (handle)
+        scheduleMouseHandlingRestore(host);
     const std::optional<QPoint> global = pointer.position();
     if (!global)
         return;

@@ -227,10 +227,7 @@ private Q_SLOTS:
         QVERIFY(!Probe::currentStroke(*f.canvas));
         QCOMPARE(f.fp.time.activeRepeatingTimerCount(), 0);
         const int queries = f.fp.pointer.queries;
-
-        f.fp.time.advance(0.049);
-        QVERIFY(f.fp.passthrough.ignoring);
-        f.fp.time.advance(0.002);
+        // The mouse is the canvas's again at once: the next press, however soon, is ours.
         QVERIFY(!f.fp.passthrough.ignoring);
         QCOMPARE(f.fp.time.activeTimerCount(), 0);
         // Nothing keeps asking after the pointer, and later moves post nothing.
