@@ -349,8 +349,9 @@ void X11ActiveWindow::activate(WindowId window)
 // Qt paints a whole window when it is mapped, of its own accord, and then again for the
 // server's Expose that follows the map: for the screen-sized overlay that is a second
 // full-screen upload at every showing, just when the compositor is bringing the window in.
-// The Expose of a map is left out; any other (a window moved away, without a compositor)
-// still comes through.
+// The Expose of a map is left out where a compositor gives the window a picture of its
+// own; any other Expose, and every one without a compositor (where the overlay's shape
+// and the windows over it decide what must be painted again), still comes through.
 class MapExposeFilter final : public QAbstractNativeEventFilter {
 public:
     MapExposeFilter() { QCoreApplication::instance()->installNativeEventFilter(this); }
@@ -376,7 +377,7 @@ public:
         switch (event->response_type & 0x7f) {
         case XCB_MAP_NOTIFY:
             if (reinterpret_cast<const xcb_map_notify_event_t*>(event)->window == m_window)
-                m_justMapped = true;
+                m_justMapped = X11CompositorProbe().isCompositing();
             return false;
         case XCB_EXPOSE: {
             const auto* expose = reinterpret_cast<const xcb_expose_event_t*>(event);
