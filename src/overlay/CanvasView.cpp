@@ -43,7 +43,7 @@ QList<Pen> paletteFor(const AppConfig& config)
 // overlay could be mapped.
 struct DrawnCursorKey {
     CanvasTool::Kind kind;
-    AppConfig::CursorStyle style;
+    AppConfig::CursorStyle style; // the pen's only
     QRgb color;
     double diameter;
     double alpha;
@@ -220,11 +220,11 @@ QCursor CanvasView::cursorForCurrentTool() const
     case CanvasTool::Kind::laser: {
         const double diameter = paintedWidth(config.laserWidth);
         return drawnCursor(
-            {tool.kind, config.cursorStyle, tool.pen.color.rgba(), diameter, 1.0, dpr},
+            {tool.kind, AppConfig::CursorStyle{}, tool.pen.color.rgba(), diameter, 1.0, dpr},
             [&] { return CursorArt::laser(tool.pen.color, diameter, dpr); });
     }
     case CanvasTool::Kind::eraser:
-        return drawnCursor({tool.kind, config.cursorStyle, 0, 22, 0.8, dpr},
+        return drawnCursor({tool.kind, AppConfig::CursorStyle{}, 0, 22, 0.8, dpr},
                            [&] { return CursorArt::softRing(Qt::black, 22, 0.8, dpr); });
     case CanvasTool::Kind::snapshot:
         return QCursor(Qt::CrossCursor);

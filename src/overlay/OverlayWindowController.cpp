@@ -38,6 +38,18 @@ OverlayWindow* takeWindow(const QRect& frame)
     return window;
 }
 
+// What the window needs before it is mapped, whoever maps it: a window kept from an
+// earlier showing may have been left letting clicks through, and the cursor is the
+// window's before the map, so the server shows it at once instead of after the pointer's
+// enter event has come back to us.
+void readyForMap(OverlayWindow* window, QWindow* handle, const QCursor& cursor)
+{
+    platform::current().inputPassthrough().setIgnoresMouseEvents(handle, false);
+    window->setCursor(cursor);
+    if (handle)
+        handle->setCursor(cursor);
+}
+
 } // namespace
 
 void OverlayWindowController::prepareWindow()
@@ -59,10 +71,7 @@ void OverlayWindowController::mapAhead(const AppConfig& config)
     auto& platform = platform::current();
     if (!platform.compositor().isCompositing())
         return;
-    platform.inputPassthrough().setIgnoresMouseEvents(handle, false);
-    const QCursor cursor = CanvasView::startingCursor(config, window->devicePixelRatioF());
-    window->setCursor(cursor);
-    handle->setCursor(cursor);
+    readyForMap(window, handle, CanvasView::startingCursor(config, window->devicePixelRatioF()));
     platform.overlayStacking().mapAhead(handle);
 }
 
@@ -162,13 +171,8 @@ void OverlayWindowController::show()
     window->winId();
     QWindow* handle = windowHandle();
     platform.overlayStacking().prepareOverlayWindow(handle);
-    // A window kept from an earlier showing may have been left letting clicks through.
-    platform.inputPassthrough().setIgnoresMouseEvents(handle, false);
-    // The canvas's cursor is the window's before it is mapped: the server shows it at
-    // once instead of after the pointer's enter event has come back to us.
-    window->setCursor(canvas->cursor());
-    if (handle)
-        handle->setCursor(canvas->cursor());
+    // After a map ahead this is the same cursor: nothing new goes to the server.
+    readyForMap(window, handle, canvas->cursor());
     window->show();
     window->raise();
     window->activateWindow();
