@@ -7,6 +7,7 @@
 #include <QList>
 #include <QPainterPath>
 #include <QPointF>
+#include <QPolygonF>
 #include <QRectF>
 
 #include <array>
@@ -57,11 +58,21 @@ struct InkStroke {
     };
     static std::array<LaserLayer, 3> laserLayers(const Pen& pen, double a);
 
-    // The smoothed line through the samples: midpoints joined by curves pulled toward
-    // each interior sample. With `within` (and a reach), only the segments whose paint can
-    // touch it, each run of them as a subpath of its own.
-    static QPainterPath linePath(const QList<QPointF>& points, const QList<QRectF>& within = {},
-                                 double reach = 0);
+    // The smoothed line through the samples (midpoints joined by curves pulled toward each
+    // interior sample), flattened to within `flatness` of it. With `within` (and a reach),
+    // only the segments whose paint can touch it: one polyline per run of them.
+    static QList<QPolygonF> lineRuns(const QList<QPointF>& points, const QList<QRectF>& within = {},
+                                     double reach = 0, double flatness = lineFlatness);
+    // The area a round-capped, round-joined pen of `width` covers along `runs`, as one
+    // path to fill (winding rule): what Qt's stroker gives, in far fewer edges, its arcs
+    // within `flatness` of the circle. A joint changes nothing further than half the width
+    // and one point from it, so a run's outline gives the whole line's pixels where the
+    // run's pieces alone reach.
+    static QPainterPath lineOutline(const QList<QPolygonF>& runs, double width,
+                                    double flatness = arcFlatness);
+    // How far, in pixels, draw() lets the line and the round ends stray from the true curve.
+    static constexpr double lineFlatness = 0.25;
+    static constexpr double arcFlatness = 0.1;
     // How far paint reaches from a sample, antialiasing included.
     double paintReach() const;
     // Everything draw() can touch.

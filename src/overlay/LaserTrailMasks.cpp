@@ -57,13 +57,12 @@ LaserTrailMasks::LaserTrailMasks(const InkStroke& stroke, QSize canvasSize)
     QImage scratch(canvasSize, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&scratch);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(Qt::NoBrush);
     const auto layers = InkStroke::laserLayers(m_pen, 1);
     const double reach = stroke.paintReach();
     for (const QPoint& origin : std::as_const(origins)) {
         const QRect t = QRect(origin, QSize(tileSize, tileSize)) & canvas;
-        const QPainterPath path = InkStroke::linePath(m_points, {QRectF(t)}, reach);
-        if (path.isEmpty())
+        const QList<QPolygonF> runs = InkStroke::lineRuns(m_points, {QRectF(t)}, reach);
+        if (runs.isEmpty() || m_points.size() < 2)
             continue;
         Tile tile{origin, {}};
         bool any = false;
@@ -73,9 +72,7 @@ LaserTrailMasks::LaserTrailMasks(const InkStroke& stroke, QSize canvasSize)
             painter.fillRect(t, Qt::transparent);
             painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
             // Opaque white over nothing leaves the coverage in the alpha, exactly.
-            painter.setPen(
-                QPen(Qt::white, layers[k].width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            painter.drawPath(path);
+            painter.fillPath(InkStroke::lineOutline(runs, layers[k].width), Qt::white);
             QImage coverage(t.size(), QImage::Format_Alpha8);
             bool covered = false;
             for (int y = 0; y < t.height(); ++y) {

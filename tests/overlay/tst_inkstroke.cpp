@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -53,6 +54,25 @@ bool radialBoundary(const QImage& image, QPointF c, double r,
         }
     }
     return true;
+}
+
+// The smoothed line as Qt's own curves: midpoints joined by curves pulled toward each
+// interior sample.
+QPainterPath qtPath(const QList<QPointF>& points)
+{
+    QPainterPath path(points[0]);
+    for (qsizetype i = 1; i + 1 < points.size(); ++i)
+        path.cubicTo(points[i], points[i], (points[i] + points[i + 1]) / 2);
+    path.lineTo(points.last());
+    return path;
+}
+
+double distanceToSegment(QPointF p, QPointF a, QPointF b)
+{
+    const QPointF ab = b - a;
+    const double t =
+        std::clamp(QPointF::dotProduct(p - a, ab) / QPointF::dotProduct(ab, ab), 0.0, 1.0);
+    return QLineF(p, a + t * ab).length();
 }
 
 double alphaSum(const QImage& image)
@@ -143,22 +163,86 @@ private Q_SLOTS:
         QVERIFY2(std::abs(red - coreWidth) < 0.1, qPrintable(QString::number(red)));
     }
 
-    void pathThroughMidpoints()
+    // Through the first sample, each midpoint and the last sample, never further from the
+    // smoothed curve than the flatness, and with nothing of no length in it.
+    void flattenedLineFollowsTheCurve()
     {
-        const QList<QPointF> pts = {{0, 0}, {10, 0}, {10, 10}};
-        const QPainterPath path = InkStroke::linePath(pts);
-        QCOMPARE(path.elementCount(), 5); // move, curve (3 elements), line
-        QCOMPARE(QPointF(path.elementAt(0)), QPointF(0, 0));
-        QVERIFY(path.elementAt(1).type == QPainterPath::CurveToElement);
-        QCOMPARE(QPointF(path.elementAt(1)), QPointF(10, 0));
-        QCOMPARE(QPointF(path.elementAt(2)), QPointF(10, 0));
-        QCOMPARE(QPointF(path.elementAt(3)), QPointF(10, 5));
-        QVERIFY(path.elementAt(4).type == QPainterPath::LineToElement);
-        QCOMPARE(QPointF(path.elementAt(4)), QPointF(10, 10));
+        const QList<QPointF> pts = {{0, 0}, {40, 0}, {40, 40}, {40, 40}, {0, 40}};
+        const QList<QPolygonF> runs = InkStroke::lineRuns(pts);
+        QCOMPARE(runs.size(), 1);
+        const QPolygonF& line = runs[0];
+        QCOMPARE(line.first(), QPointF(0, 0));
+        QCOMPARE(line.last(), QPointF(0, 40));
+        QVERIFY(line.contains(QPointF(40, 20)));
+        for (qsizetype i = 1; i < line.size(); ++i)
+            QVERIFY(line[i] != line[i - 1]);
+        const QPolygonF curve = qtPath(pts).toSubpathPolygons(QTransform::fromScale(1, 1))[0];
+        for (const QPointF& c : curve) {
+            double nearest = 1e9;
+            for (qsizetype i = 1; i < line.size(); ++i)
+                nearest = std::min(nearest, distanceToSegment(c, line[i - 1], line[i]));
+            QVERIFY2(
+                nearest <= InkStroke::lineFlatness + 0.01,
+                qPrintable(QStringLiteral("%1,%2 is %3 off").arg(c.x()).arg(c.y()).arg(nearest)));
+        }
+    }
 
-        const QPainterPath straight = InkStroke::linePath({{0, 0}, {10, 0}});
-        QCOMPARE(straight.elementCount(), 2);
-        QVERIFY(straight.elementAt(1).type == QPainterPath::LineToElement);
+    // What Qt's stroker paints for the same line and pen, up to the flatness at the edges:
+    // no hole where a tight turn folds the outline, no spike where it turns back, the same
+    // ink in all.
+    void outlineCoversWhatQtStrokes_data()
+    {
+        QTest::addColumn<QList<QPointF>>("points");
+        QTest::addColumn<double>("width");
+        QTest::addColumn<double>("alpha");
+        QList<QPointF> wave, zigzag, spiral;
+        for (int i = 0; i < 40; ++i)
+            wave.append(QPointF(10 + i * 4.5, 100 + 30 * std::sin(i * 0.3)));
+        for (int i = 0; i < 12; ++i)
+            zigzag.append(QPointF(20 + i * 14, i % 2 ? 60 : 140));
+        for (int i = 0; i < 60; ++i)
+            spiral.append(QPointF(100 + (2 + i * 0.4) * std::cos(i * 0.5),
+                                  100 + (2 + i * 0.4) * std::sin(i * 0.5)));
+        QTest::newRow("wave, thin") << wave << 2.0 << 1.0;
+        QTest::newRow("wave, wide highlighter") << wave << 14.0 << 0.45;
+        QTest::newRow("zigzag, sharp turns") << zigzag << 9.0 << 1.0;
+        QTest::newRow("turning back on itself")
+            << QList<QPointF>{{30, 100}, {170, 100}, {30, 101}} << 12.0 << 1.0;
+        QTest::newRow("spiral tighter than the pen") << spiral << 26.0 << 0.45;
+        QTest::newRow("repeated samples")
+            << QList<QPointF>{{50, 50}, {50, 50}, {120, 90}, {120, 90}, {150, 40}} << 7.0 << 1.0;
+    }
+    void outlineCoversWhatQtStrokes()
+    {
+        QFETCH(QList<QPointF>, points);
+        QFETCH(double, width);
+        QFETCH(double, alpha);
+        const InkStroke s = stroke(points, blue, width, alpha);
+        const QImage ours = render(s, 10);
+        QImage qt(ours.size(), QImage::Format_ARGB32_Premultiplied);
+        qt.fill(Qt::transparent);
+        {
+            QPainter painter(&qt);
+            painter.setRenderHint(QPainter::Antialiasing);
+            QColor color = blue;
+            color.setAlphaF(float(alpha));
+            painter.setPen(QPen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.drawPath(qtPath(points));
+        }
+        const int full = qAlpha(qt.pixel(qRound(points[0].x()), qRound(points[0].y())));
+        for (int y = 0; y < qt.height(); ++y)
+            for (int x = 0; x < qt.width(); ++x) {
+                const int a = qAlpha(ours.pixel(x, y)), b = qAlpha(qt.pixel(x, y));
+                // Edge pixels move with the flattening (up to a third of a pixel here, at
+                // the tip of a turn back); a hole or a spike is a whole pixel.
+                QVERIFY2(
+                    std::abs(a - b) <= full / 2,
+                    qPrintable(
+                        QStringLiteral("%1,%2: %3 against Qt's %4").arg(x).arg(y).arg(a).arg(b)));
+            }
+        const double area = alphaSum(ours), expected = alphaSum(qt);
+        QVERIFY2(std::abs(area - expected) < 0.01 * expected,
+                 qPrintable(QStringLiteral("%1 against %2").arg(area).arg(expected)));
     }
 
     void croppedStrokeMatchesWholeStroke_data()
