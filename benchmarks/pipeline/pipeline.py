@@ -313,7 +313,9 @@ def one_turn(s, app, quick):
     fig["pen1000"] = s.measure_drag(app.pid, 1000, samples1000, window=app.window)
     lat = s.run("latency", 200, s.height - 300, 20, 0)
     fig["latency_idle_ms"] = lat["latency_ms"]
-    lat = s.run("latency", 200, s.height - 200, 30, 125)
+    # Within a drag a probe waits for the next frame, anything from nothing to a whole one:
+    # the median of 30 such waits is uncertain by about a sixth, that of 90 by a tenth.
+    lat = s.run("latency", 200, s.height - 200, 90, 125)
     fig["latency_125_ms"] = lat["latency_ms"]
     fig["latency_125_max_ms"] = lat["latency_max_ms"]
     if isinstance(app, Quillo):
