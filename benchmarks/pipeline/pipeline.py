@@ -432,7 +432,18 @@ def main():
     ap.add_argument("--sizes", default="1920x1080,3840x2160")
     ap.add_argument("--quick", action="store_true", help="fewer samples, no dense ink")
     ap.add_argument("--json", help="write every round's figures to this file")
+    ap.add_argument("--report", nargs="+", metavar="JSON",
+                    help="measure nothing: the tables of the rounds in these files, together")
     args = ap.parse_args()
+    if args.report:
+        pooled = {}
+        for path in args.report:
+            with open(path) as f:
+                for size, rounds in json.load(f).items():
+                    pooled.setdefault(size, []).extend(rounds)
+        for size, rounds in pooled.items():
+            print(report(size, rounds))
+        return 0
     for tool in ("Xvfb", "xcompmgr", "gromit-mpx", "xdotool", "dbus-daemon"):
         if not shutil.which(tool):
             print(f"{tool} is not installed (scripts/install-deps.sh)", file=sys.stderr)
