@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 namespace quillo {
 
@@ -193,6 +192,8 @@ QList<QPolygonF> InkStroke::lineRuns(const QList<QPointF>& points, const QList<Q
         if (!kept(k))
             continue;
         QPolygonF run;
+        // Room for the rest of the line: growing the run instead made a full rebuild of
+        // the ink about a sixth slower.
         run.reserve(2 * (n - k) + 1);
         run.append(start(k));
         for (const qsizetype first = k; k < n && (k == first || kept(k)); ++k) {

@@ -36,6 +36,9 @@ uint paintedPixel(const QColor& color)
 LaserTrailMasks::LaserTrailMasks(const InkStroke& stroke, QSize canvasSize)
     : m_points(stroke.points), m_pen(stroke.pen)
 {
+    // A dot is painted as discs, never from masks.
+    if (m_points.size() < 2)
+        return;
     const QRect canvas(QPoint(0, 0), canvasSize);
     QList<QPoint> origins;
     for (const QRectF& piece : stroke.paintPieces()) {
@@ -62,7 +65,7 @@ LaserTrailMasks::LaserTrailMasks(const InkStroke& stroke, QSize canvasSize)
     for (const QPoint& origin : std::as_const(origins)) {
         const QRect t = QRect(origin, QSize(tileSize, tileSize)) & canvas;
         const QList<QPolygonF> runs = InkStroke::lineRuns(m_points, {QRectF(t)}, reach);
-        if (runs.isEmpty() || m_points.size() < 2)
+        if (runs.isEmpty())
             continue;
         Tile tile{origin, {}};
         bool any = false;
