@@ -32,6 +32,26 @@ e2e_expect_pixel 50 50 "$root"
 overlay_drag 300 300 800 300
 e2e_expect_pixel 550 300 "$RED" 40
 e2e_expect_pixel 550 330 "$BLUE"
+# A loop drawn in 1 to 3 pixel steps, as a hand makes it: ink all along the circle, with
+# no gap at the joints of the short steps, and none in its middle.
+xdotool mousemove 1400 300 mousedown 1
+for ((a = 1; a <= 180; a++)); do
+    read -r px py < <(awk -v a="$a" 'BEGIN { t = a * 3.14159265 / 90;
+        printf "%d %d\n", 1300 + 100 * cos(t), 300 + 100 * sin(t) }')
+    xdotool mousemove "$px" "$py"
+done
+xdotool mouseup 1
+e2e_expect_pixel 1200 300 "$RED" 40
+shot="$E2E_TMP/loop.png"
+e2e_screenshot "$shot"
+for ((a = 0; a < 360; a += 15)); do
+    read -r px py < <(awk -v a="$a" 'BEGIN { t = a * 3.14159265 / 180;
+        printf "%d %d\n", 1300 + 100 * cos(t), 300 + 100 * sin(t) }')
+    e2e_colour_close "$(e2e_pixel "$px" "$py" "$shot")" "$RED" 40 ||
+        e2e_fail "the loop has a gap at ($px,$py): $(e2e_pixel "$px" "$py" "$shot")"
+done
+e2e_colour_close "$(e2e_pixel 1300 300 "$shot")" "$RED" 40 &&
+    e2e_fail "ink in the middle of the loop"
 overlay_keep_shot overlay_ink
 
 # Esc ends the annotation: the window goes, the ink with it.
