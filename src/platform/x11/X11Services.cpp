@@ -21,12 +21,14 @@
 
 #include <xcb/shape.h>
 #include <xcb/xcbext.h>
+#include <xcb/xinput.h>
 #include <xcb/xtest.h>
 
 #include <syslog.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -53,6 +55,69 @@ bool isOverrideRedirect(xcb_connection_t* c, xcb_window_t window)
     Reply<xcb_get_window_attributes_reply_t> attributes(
         xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
     return attributes && attributes->override_redirect;
+}
+
+// Qt selects a window's pointer events on every input device, so each movement comes twice:
+// from the master pointer and from the device that moved. Qt throws the device's copy
+// away (a tablet's or wheel's events reach it through the master, which names its source),
+// yet the server still makes, sends and wakes us for it: in a fast drag that is half of
+// what the server does for us. Moves those events to the master devices only.
+void selectPointerEventsOfMastersOnly(xcb_connection_t* c, xcb_window_t window)
+{
+    const xcb_query_extension_reply_t* xinput = xcb_get_extension_data(c, &xcb_input_id);
+    if (!xinput || !xinput->present)
+        return;
+    Reply<xcb_input_xi_get_selected_events_reply_t> selected(xcb_input_xi_get_selected_events_reply(
+        c, xcb_input_xi_get_selected_events(c, window), nullptr));
+    if (!selected)
+        return;
+    // Masks go as bytes, bit n of the mask in byte n / 8 whatever the byte order.
+    using Mask = std::vector<uint8_t>;
+    Mask all;
+    Mask masters;
+    auto masks = xcb_input_xi_get_selected_events_masks_iterator(selected.get());
+    for (; masks.rem; xcb_input_event_mask_next(&masks)) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(xcb_input_event_mask_mask(masks.data));
+        const Mask mask(bytes, bytes + 4 * size_t(masks.data->mask_len));
+        if (masks.data->deviceid == XCB_INPUT_DEVICE_ALL)
+            all = mask;
+        else if (masks.data->deviceid == XCB_INPUT_DEVICE_ALL_MASTER)
+            masters = mask;
+    }
+    // Pointer, touch and gesture events; device state (hierarchy, properties) stays.
+    Mask moved(8, 0);
+    // The gestures (27 to 32) are numbered, not named: older xcb headers lack them.
+    for (int event : {XCB_INPUT_BUTTON_PRESS, XCB_INPUT_BUTTON_RELEASE, XCB_INPUT_MOTION,
+                      XCB_INPUT_ENTER, XCB_INPUT_LEAVE, XCB_INPUT_TOUCH_BEGIN,
+                      XCB_INPUT_TOUCH_UPDATE, XCB_INPUT_TOUCH_END, 27, 28, 29, 30, 31, 32})
+        moved[static_cast<size_t>(event) / 8] |= uint8_t(1u << (event % 8));
+    bool any = false;
+    masters.resize(std::max(all.size(), masters.size()), 0);
+    for (size_t i = 0; i < all.size() && i < moved.size(); ++i) {
+        const uint8_t bits = all[i] & moved[i];
+        any = any || bits;
+        masters[i] |= bits;
+        all[i] &= uint8_t(~bits);
+    }
+    if (!any)
+        return;
+    // An empty mask takes the device's selection away.
+    while (all.size() >= 4 && std::all_of(all.end() - 4, all.end(), [](uint8_t b) { return !b; }))
+        all.resize(all.size() - 4);
+    std::vector<uint32_t> request;
+    auto append = [&request](uint16_t device, const Mask& mask) {
+        const xcb_input_event_mask_t header{device, static_cast<uint16_t>(mask.size() / 4)};
+        uint32_t word = 0;
+        std::memcpy(&word, &header, sizeof word);
+        request.push_back(word);
+        const size_t at = request.size();
+        request.resize(at + mask.size() / 4);
+        std::memcpy(request.data() + at, mask.data(), mask.size());
+    };
+    append(XCB_INPUT_DEVICE_ALL, all);
+    append(XCB_INPUT_DEVICE_ALL_MASTER, masters);
+    discardError(xcb_input_xi_select_events_checked(
+        c, window, 2, reinterpret_cast<const xcb_input_event_mask_t*>(request.data())));
 }
 
 void sendToRoot(xcb_connection_t* c, xcb_window_t window, xcb_atom_t type,
@@ -415,6 +480,8 @@ void X11OverlayStacking::prepareOverlayWindow(QWindow* window)
     if (!c || !window)
         return;
     const auto id = static_cast<xcb_window_t>(window->winId());
+    if (m_eventsNarrowed.insert(id).second)
+        selectPointerEventsOfMastersOnly(c, id);
     const xcb_atom_t netWmState = atom("_NET_WM_STATE");
     const std::vector<xcb_atom_t> wanted = {
         atom("_NET_WM_STATE_ABOVE"), atom("_NET_WM_STATE_STAYS_ON_TOP"),

@@ -6,6 +6,7 @@
 #include <QWindow>
 
 #include <memory>
+#include <unordered_set>
 
 // The X11 realisations of the small platform services. None of them keeps X state between
 // calls, so each is a plain object; the hot key, which does, lives in X11HotKeys.
@@ -80,6 +81,7 @@ private:
     QPointer<QWindow> m_prepared;
     uint32_t m_preparedId = 0;
     std::unique_ptr<MapExposeFilter> m_exposeFilter;
+    std::unordered_set<uint32_t> m_eventsNarrowed; // windows whose pointer events come once
 };
 
 // A compositing manager owns the _NET_WM_CM_S<screen> selection.

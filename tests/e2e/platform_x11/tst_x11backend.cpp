@@ -7,6 +7,7 @@
 #include "platform/x11/XcbSupport.h"
 
 #include <QAbstractEventDispatcher>
+#include <QAbstractNativeEventFilter>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QPainter>
@@ -18,6 +19,7 @@
 #include <QTest>
 
 #include <xcb/shape.h>
+#include <xcb/xinput.h>
 #include <xcb/xtest.h>
 
 using namespace quillo::platform;
@@ -180,6 +182,44 @@ private:
     X11PointerQuery& m_pointer;
 };
 
+// The XInput 2 pointer events that reach one window, by the device they come from.
+class PointerEventCounter final : public QAbstractNativeEventFilter {
+public:
+    explicit PointerEventCounter(xcb_window_t window) : m_window(window)
+    {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~PointerEventCounter() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+    int fromMaster = 0; // the master pointer's, naming the device that moved
+    int fromDevice = 0; // the moving device's own copies
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        auto* event = static_cast<xcb_generic_event_t*>(message);
+        if (type != "xcb_generic_event_t" || (event->response_type & 0x7f) != XCB_GE_GENERIC)
+            return false;
+        auto* ge = reinterpret_cast<xcb_ge_generic_event_t*>(event);
+        if (ge->event_type != XCB_INPUT_MOTION)
+            return false;
+        auto* motion = reinterpret_cast<xcb_input_motion_event_t*>(event);
+        if (motion->event == m_window)
+            ++(motion->deviceid == motion->sourceid ? fromDevice : fromMaster);
+        return false;
+    }
+
+private:
+    xcb_window_t m_window;
+};
+
+class MoveWindow : public ColourWindow {
+public:
+    MoveWindow() : ColourWindow(Qt::darkYellow) {}
+    QList<QPoint> moves;
+
+protected:
+    void mouseMoveEvent(QMouseEvent* event) override { moves << event->position().toPoint(); }
+};
+
 void placeWindow(QWindow& window, const QRect& geometry, bool overrideRedirect)
 {
     Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint;
@@ -237,6 +277,7 @@ private Q_SLOTS:
     void scrollReachesWindowBelow_data();
     void scrollReachesWindowBelow();
     void dragMotionIsFollowedInOrder();
+    void overlayHearsEachMovementOnce();
     void inputShapeFollowsResize();
 
     void captureReadsScreen_data();
@@ -695,6 +736,51 @@ void TestX11Backend::dragMotionIsFollowedInOrder()
                  qPrintable(window.log.join(QStringLiteral(", "))));
     }
     QCOMPARE(stroke, 2);
+}
+
+// A prepared overlay hears each movement once, from the master pointer, and still gets
+// everything Qt makes of the pointer: moves, buttons, the wheel.
+void TestX11Backend::overlayHearsEachMovementOnce()
+{
+    MoveWindow overlay;
+    overlay.setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
+    const QRect area(100, 100, 400, 300);
+    overlay.setGeometry(area);
+    X11OverlayStacking stacking;
+    stacking.prepareOverlayWindow(&overlay);
+    stacking.prepareOverlayWindow(&overlay); // a later showing leaves it so
+    overlay.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&overlay));
+    warpPointer(area.topLeft() + QPoint(10, 10));
+    QTest::qWait(50);
+
+    // As a mouse moves: XTest motion, which the server gives a device of its own (a warp,
+    // as xdotool's mousemove is, moves only the master).
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    QVERIFY(c && !xcb_connection_has_error(c));
+    auto done = qScopeGuard([c] { xcb_disconnect(c); });
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    // Every event as it comes, as the application takes them.
+    QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
+    auto compress = qScopeGuard(
+        [] { QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, true); });
+    PointerEventCounter counter(static_cast<xcb_window_t>(overlay.winId()));
+    overlay.moves.clear();
+    for (int x = 20; x <= 200; x += 20) {
+        xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root,
+                            static_cast<int16_t>(area.x() + x), static_cast<int16_t>(area.y() + 50),
+                            0);
+        free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    }
+    QTRY_VERIFY(!overlay.moves.isEmpty() && overlay.moves.last() == QPoint(200, 50));
+    QCOMPARE(counter.fromDevice, 0);
+    QCOMPARE(counter.fromMaster, 10);
+
+    QVERIFY(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
+    QTRY_VERIFY(overlay.pressed && overlay.released);
+    QVERIFY(xdotool({QStringLiteral("click"), QStringLiteral("5")}));
+    QTRY_COMPARE(overlay.wheelDeltas, (QList<QPoint>{{0, -120}}));
+    QCOMPARE(counter.fromDevice, 0);
 }
 
 void TestX11Backend::inputShapeFollowsResize()
