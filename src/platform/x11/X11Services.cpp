@@ -101,21 +101,24 @@ void selectPointerEventsOfMastersOnly(xcb_connection_t* c, xcb_window_t window)
     }
     if (!any)
         return;
-    // An empty mask takes the device's selection away.
-    while (all.size() >= 4 && std::all_of(all.end() - 4, all.end(), [](uint8_t b) { return !b; }))
-        all.resize(all.size() - 4);
+    // Trailing zero words go; an empty mask takes the device's selection away.
+    size_t allBytes = all.size();
+    while (allBytes >= 4 &&
+           !(all[allBytes - 1] | all[allBytes - 2] | all[allBytes - 3] | all[allBytes - 4]))
+        allBytes -= 4;
     std::vector<uint32_t> request;
-    auto append = [&request](uint16_t device, const Mask& mask) {
-        const xcb_input_event_mask_t header{device, static_cast<uint16_t>(mask.size() / 4)};
+    auto append = [&request](uint16_t device, const Mask& mask, size_t bytes) {
+        const xcb_input_event_mask_t header{device, static_cast<uint16_t>(bytes / 4)};
         uint32_t word = 0;
         std::memcpy(&word, &header, sizeof word);
         request.push_back(word);
-        const size_t at = request.size();
-        request.resize(at + mask.size() / 4);
-        std::memcpy(request.data() + at, mask.data(), mask.size());
+        for (size_t i = 0; i + 4 <= bytes; i += 4) {
+            std::memcpy(&word, mask.data() + i, sizeof word);
+            request.push_back(word);
+        }
     };
-    append(XCB_INPUT_DEVICE_ALL, all);
-    append(XCB_INPUT_DEVICE_ALL_MASTER, masters);
+    append(XCB_INPUT_DEVICE_ALL, all, allBytes);
+    append(XCB_INPUT_DEVICE_ALL_MASTER, masters, masters.size());
     discardError(xcb_input_xi_select_events_checked(
         c, window, 2, reinterpret_cast<const xcb_input_event_mask_t*>(request.data())));
 }
