@@ -152,9 +152,10 @@ bool X11DragFollower::nativeEventFilter(const QByteArray& eventType, void* messa
     if (!m_window)
         return false;
     if (motion->deviceid == motion->sourceid) {
-        // The device's own copy of what its master pointer reports: Qt reads only scroll
-        // valuators from it, so one that moves nothing but x and y (valuators 0 and 1) is
-        // of no use to it.
+        // The device's own copy of what its master pointer reports, on a window that still
+        // hears every device (a prepared overlay hears the masters only). The master's event
+        // carries the same move, so a copy that moves nothing but x and y (valuators 0 and
+        // 1) is taken out here; one with more (a wheel, pressure) is left to Qt.
         const uint32_t* valuators = xcb_input_button_press_valuator_mask(motion);
         bool onlyPosition = true;
         for (int i = 0; i < motion->valuators_len; ++i)
