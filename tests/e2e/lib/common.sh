@@ -407,8 +407,24 @@ e2e_colour_close() {
 e2e_expect_pixel() {
     local x=$1 y=$2 want=$3 tolerance=${4:-8}
     if ! e2e_wait_until 20 e2e_pixel_is "$x" "$y" "$want" "$tolerance"; then
+        e2e_screen_state
         e2e_fail "pixel ($x,$y) is $(e2e_pixel "$x" "$y"), expected $want"
     fi
+}
+# e2e_screen_state: what a wrong screen came from, for the log of a failure: whether the
+# compositor still runs and the windows that are mapped, top first.
+e2e_screen_state() {
+    if [[ -n "$E2E_COMPOSITOR_PID" ]]; then
+        e2e_running "$E2E_COMPOSITOR_PID" && e2e_log "compositor running" ||
+            e2e_log "compositor gone"
+    fi
+    local line
+    while read -r line; do
+        e2e_log "mapped: $line"
+    done < <(xwininfo -root -children 2>/dev/null | grep -E '^ +0x' | tac |
+        while read -r id rest; do
+            xwininfo -id "$id" 2>/dev/null | grep -q 'IsViewable' && echo "$id $rest"
+        done | head -n 8)
 }
 e2e_pixel_is() { e2e_colour_close "$(e2e_pixel "$1" "$2")" "$3" "$4"; }
 
