@@ -39,14 +39,17 @@ xev_marker=$(wc -l <"$E2E_TMP/xev.log")
 # drag X Y1 Y2 STEP: a laser drag from (X, Y1) to (X, Y2) in steps of STEP pixels, a
 # few milliseconds apart, as a hand makes it.
 drag() {
-    local x=$1 y=$2 to=$3 step=$4
-    xdotool mousemove "$x" "$y" mousedown 1
+    local x=$1 y=$2 to=$3 step=$4 i path=()
     if ((to > y)); then
-        for ((; y + step <= to; y += step)); do xdotool mousemove "$x" $((y + step)); done
+        for ((i = y; i + step <= to; i += step)); do path+=("$x" $((i + step))); done
     else
-        for ((; y - step >= to; y -= step)); do xdotool mousemove "$x" $((y - step)); done
+        for ((i = y; i - step >= to; i -= step)); do path+=("$x" $((i - step))); done
     fi
-    xdotool mousemove "$x" "$to" mouseup 1
+    path+=("$x" "$to")
+    xdotool mousemove "$x" "$y" mousedown 1
+    # From a device, as a mouse moves (x11probe move).
+    "$QUILLO_E2E_TOOLS/x11probe" move "${path[@]}"
+    xdotool mouseup 1
 }
 tk_top() { grep '^top ' "$TK_EVENTS" | tail -1 | awk '{print $3}'; }
 qt_top() { { echo "scroll 0"; grep '^scroll ' "$QT_EVENTS" || true; } | tail -1 | awk '{print $2}'; }

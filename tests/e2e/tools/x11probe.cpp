@@ -5,8 +5,16 @@
 //                          exit 0 when some client holds an active keyboard grab
 //   x11probe cursor        prints the cursor image as the server shows it (XFixes):
 //                          "WIDTH HEIGHT XHOT YHOT", in device pixels
+//   x11probe move X Y [X Y ...]
+//                          moves the pointer through the points as a mouse does, 2 ms
+//                          apart: XTest motion, which the server reports from a device
+//                          and from the master pointer (xdotool's mousemove is a warp,
+//                          which moves the master alone)
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
+#include <xcb/xtest.h>
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,7 +24,7 @@
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s compositing|focus|keyboard-grabbed|cursor\n", argv[0]);
+        std::fprintf(stderr, "usage: %s compositing|focus|keyboard-grabbed|cursor|move\n", argv[0]);
         return 2;
     }
     int screenNumber = 0;
@@ -68,6 +76,16 @@ int main(int argc, char** argv)
         }
         std::free(image);
         std::free(version);
+    } else if (std::strcmp(argv[1], "move") == 0 && argc >= 4 && argc % 2 == 0) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        for (int i = 2; i + 1 < argc; i += 2) {
+            xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root,
+                                static_cast<int16_t>(std::atoi(argv[i])),
+                                static_cast<int16_t>(std::atoi(argv[i + 1])), 0);
+            std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+            usleep(2000);
+        }
+        status = 0;
     }
     xcb_disconnect(c);
     return status;
