@@ -53,11 +53,18 @@ width=$(text_width)
 ((width > 80)) || e2e_fail "the field's text is $width pixels wide: not \"Shift+Super+G\""
 thick_edge && e2e_fail "the field has the focus before any Tab"
 
-# Tab until the field shows the focus: a few controls come before it.
+# Tab until the field shows the focus: a few controls may come before it. Each Tab is
+# judged only once the window has shown its effect: on a loaded machine a Tab sent before
+# the last one showed would carry the focus past the field, and the form, scrolled, would
+# show other controls where the field was looked for.
 focused() { locate_field && thick_edge; }
+window_sum() { import -window "$win" -depth 8 rgb:- 2>/dev/null | md5sum; }
+window_changed() { [[ "$(window_sum)" != "$1" ]]; }
 for ((tabs = 1; tabs <= 8; tabs++)); do
+    before=$(window_sum)
     xdotool key Tab
-    e2e_wait_until 2 focused && break
+    e2e_wait_until 20 window_changed "$before" || e2e_fail "Tab $tabs changed nothing in the window"
+    e2e_wait_until 5 focused && break
 done
 focused || e2e_fail "Tab never reached the hot-key field"
 sw_keep_screenshot "$E2E_TMP/field.png" settings_window_keyboard_focus.png
