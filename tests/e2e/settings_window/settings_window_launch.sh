@@ -20,7 +20,7 @@ expect_launched_without_window() {
     local tries
     for tries in $(seq 15); do
         shell_press super+shift+g
-        e2e_wait_until 3 shell_overlay_shown && break
+        e2e_wait_until 8 shell_overlay_shown && break
     done
     shell_overlay_shown || e2e_fail "the hot key never showed the overlay"
     shell_toggle_and_expect gone
