@@ -717,9 +717,10 @@ void CanvasView::scheduleFrame()
     }
     m_frameScheduled = true;
     QPointer<CanvasView> self(this);
-    platform::current().timers().singleShot(*m_lastFrameAt + interval - now, this, [self] {
+    const double due = *m_lastFrameAt + interval;
+    platform::current().timers().singleShot(due - now, this, [self, due] {
         if (CanvasView* canvas = self.data(); canvas && canvas->m_frameScheduled)
-            canvas->presentFrame(true);
+            canvas->presentFrame(true, due);
     });
 }
 
@@ -742,13 +743,20 @@ QRegion compacted(const QRegion& region)
 
 } // namespace
 
-void CanvasView::presentFrame(bool newFrame)
+void CanvasView::presentFrame(bool newFrame, std::optional<double> due)
 {
     m_frameScheduled = false;
     if (m_frameRegion.isEmpty())
         return;
-    if (newFrame)
-        m_lastFrameAt = platform::current().clock().now();
+    if (newFrame) {
+        // A frame that comes a little late (timers in whole milliseconds, a busy event loop)
+        // keeps the display's rhythm: counted from its due time, the next one is not late
+        // too, and a long drag is painted at the display's rate rather than a few percent
+        // below it, with each sample's wait for its frame as short. Far behind, the rhythm
+        // starts anew rather than catching up with frames in a burst.
+        const double now = platform::current().clock().now();
+        m_lastFrameAt = due && now - *due < frameInterval() ? *due : now;
+    }
     m_pendingRepaint += compacted(m_frameRegion);
     m_presented += m_frameRegion;
     if (m_presented.rectCount() > 512)

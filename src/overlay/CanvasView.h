@@ -225,7 +225,7 @@ private:
     // Frame pacing: what is asked for goes to the screen at most once per display frame.
     // A request after an idle frame goes at once; later ones wait for the next frame.
     void scheduleFrame();
-    void presentFrame(bool newFrame);
+    void presentFrame(bool newFrame, std::optional<double> due = std::nullopt);
     double frameInterval() const;
 
     // Fields, in the order of the data model. The four that have public accessors of the

@@ -290,9 +290,18 @@ private Q_SLOTS:
 
     // A fast mouse: samples 1 ms apart. Every sample goes into the stroke, the screen is
     // painted at most once per frame, no sample waits longer than a frame for it, and after
-    // the last frame the screen is the plain drawing.
+    // the last frame the screen is the plain drawing. Timers that run late (whole
+    // milliseconds, a busy event loop) must not slow the frames below the display's rate.
+    void framePacing_data()
+    {
+        QTest::addColumn<double>("lateness");
+        QTest::newRow("timers on time") << 0.0;
+        QTest::newRow("timers 3 ms late") << 0.003;
+    }
     void framePacing()
     {
+        QFETCH(double, lateness);
+        m_fp->time.setLateness(lateness);
         const double frame = Probe::frameInterval(*m_canvas);
         QVERIFY(frame > 0.004 && frame <= 0.05);
         // An idle canvas paints the first sample at once.
@@ -300,23 +309,18 @@ private Q_SLOTS:
         QVERIFY(Probe::paintPresented(*m_canvas, m_screen));
         QVERIFY(!Probe::frameWaiting(*m_canvas));
 
-        const QList<QPointF> points = wave(QPointF(100, 100), 200, 2);
+        const QList<QPointF> points = wave(QPointF(100, 100), 600, 1.5);
         QList<double> frames;
-        double waitingSince = -1;
         for (qsizetype i = 1; i < points.size(); ++i) {
             m_fp->time.advance(0.001);
-            if (Probe::paintPresented(*m_canvas, m_screen)) {
+            if (Probe::paintPresented(*m_canvas, m_screen))
                 frames.append(m_fp->time.now());
-                waitingSince = -1;
-            }
             Probe::drag(*m_canvas, points[i]);
             if (Probe::paintPresented(*m_canvas, m_screen)) {
                 frames.append(m_fp->time.now()); // after an idle frame: at once
                 continue;
             }
             QVERIFY(Probe::frameWaiting(*m_canvas));
-            if (waitingSince < 0)
-                waitingSince = m_fp->time.now();
             // The frame that takes this sample is due within one frame of it.
             QVERIFY(m_fp->time.nextDueIn().has_value());
             QVERIFY(*m_fp->time.nextDueIn() <= frame + 1e-9);
@@ -326,11 +330,12 @@ private Q_SLOTS:
             QVERIFY2(
                 frames[i] - frames[i - 1] >= frame - 0.0011,
                 qPrintable(QStringLiteral("frames %1 s apart").arg(frames[i] - frames[i - 1])));
-        // 0.2 s of samples: about 12 frames at 60 Hz, never one per sample.
-        QVERIFY(frames.size() <= 0.2 / frame + 2);
-        QVERIFY(frames.size() >= 0.2 / frame - 2);
+        // 0.6 s of samples: about 36 frames at 60 Hz, never one per sample.
+        const double span = 0.001 * (points.size() - 1);
+        QVERIFY2(frames.size() <= span / frame + 2, qPrintable(QString::number(frames.size())));
+        QVERIFY2(frames.size() >= span / frame - 2, qPrintable(QString::number(frames.size())));
 
-        m_fp->time.advance(frame);
+        m_fp->time.advance(frame + lateness);
         Probe::paintPresented(*m_canvas, m_screen);
         QVERIFY(!Probe::frameWaiting(*m_canvas));
         QCOMPARE(m_screen, Probe::paintFromScratch(*m_canvas));

@@ -94,12 +94,12 @@ void FakeTime::advance(double seconds)
     for (;;) {
         std::shared_ptr<Entry> next;
         for (auto& [id, entry] : m_entries) {
-            if (entry->due <= target + epsilon && (!next || entry->due < next->due))
+            if (entry->due + m_lateness <= target + epsilon && (!next || entry->due < next->due))
                 next = entry;
         }
         if (!next)
             break;
-        m_now = std::max(m_now, next->due);
+        m_now = std::max(m_now, next->due + m_lateness);
         if (next->hasContext && !next->context) {
             next->active = false;
             m_entries.erase(next->id);

@@ -5,13 +5,14 @@
 
 #include <QPointer>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
 namespace quillo::platform::fake {
 
 // A clock that stands still until a test advances it, and timers that fire only then,
-// in due order, each at its exact due time.
+// in due order, each at its exact due time (or a set lateness after it).
 class FakeTime final : public Clock, public TimerSource {
 public:
     FakeTime();
@@ -26,6 +27,9 @@ public:
     // Moves time forward by `seconds`, firing every timer that falls due on the way.
     void advance(double seconds);
     void setDateTime(const QDateTime& base) { m_base = base; }
+    // From now on each timer runs `seconds` after it falls due, as under a busy event loop
+    // or with timers of whole milliseconds.
+    void setLateness(double seconds) { m_lateness = std::max(seconds, 0.0); }
 
     int activeTimerCount() const;
     int activeRepeatingTimerCount() const;
@@ -41,6 +45,7 @@ private:
     void remove(uint64_t id);
 
     double m_now = 1000.0;
+    double m_lateness = 0;
     QDateTime m_base;
     uint64_t m_nextId = 1;
     std::map<uint64_t, std::shared_ptr<Entry>> m_entries;
