@@ -91,6 +91,13 @@ void CanvasView::setToolbarScreen(const QRect& screen)
 
 void CanvasView::rebuildToolbarItems()
 {
+    // Asked for on every paint and pointer event; laid out anew only when what the layout
+    // depends on has changed.
+    const QFont font = toolbarFont();
+    if (!toolbarItems.isEmpty() && m_toolbarLaidOut && m_toolbarLaidOut->size == size() &&
+        m_toolbarLaidOut->screen == toolbarScreen_ && m_toolbarLaidOut->font == font)
+        return;
+    m_toolbarLaidOut = ToolbarLayoutInputs{size(), toolbarScreen_, font};
     const QStringList& labels = canvasToolbarLabels();
     QList<double> widths;
     widths.reserve(labels.size());

@@ -238,6 +238,12 @@ private:
     int currentPenIndex_ = 0;
     QList<Pen> penPalette_;
     QList<ToolbarItem> toolbarItems;
+    struct ToolbarLayoutInputs {
+        QSize size;
+        std::optional<QRect> screen;
+        QFont font;
+    };
+    std::optional<ToolbarLayoutInputs> m_toolbarLaidOut; // what toolbarItems were laid out for
     std::optional<QString> hoveredToolbarLabel;
     std::optional<QString> pressedToolbarLabel;
     std::optional<QString> flashedToolbarLabel;

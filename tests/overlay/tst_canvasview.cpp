@@ -100,6 +100,31 @@ private Q_SLOTS:
                        over(colors::withAlpha(colors::windowBackground(), 0.9), Qt::transparent)));
     }
 
+    // The toolbar keeps to the screen it is given and to the canvas's size as they change,
+    // also after it has been laid out for earlier ones.
+    void toolbarFollowsItsScreenAndSize()
+    {
+        CanvasFixture f(QSize(3360, 1080));
+        QCOMPARE(Probe::toolbarItems(*f.canvas).last().rect.right(), 3360 - 24.0);
+
+        // The left screen of two, the shorter one.
+        f.canvas->setToolbarScreen(QRect(0, 0, 1440, 900));
+        QCOMPARE(Probe::toolbarItems(*f.canvas).last().rect.right(), 1440 - 24.0);
+        QCOMPARE(Probe::toolbarFrame(*f.canvas).bottom(), 900 - 24.0 + 8);
+
+        // The canvas shrinks below the screen it was given: its own edges hold.
+        f.canvas->setToolbarScreen(QRect(0, 0, 3360, 1080));
+        QCOMPARE(Probe::toolbarItems(*f.canvas).last().rect.right(), 3360 - 24.0);
+        f.canvas->resize(1200, 800);
+        const QList<ToolbarItem> items = Probe::toolbarItems(*f.canvas);
+        CanvasFixture fresh(QSize(1200, 800));
+        const QList<ToolbarItem> expected = Probe::toolbarItems(*fresh.canvas);
+        QCOMPARE(items.size(), expected.size());
+        for (int i = 0; i < items.size(); ++i)
+            QCOMPARE(items[i].rect, expected[i].rect);
+        QCOMPARE(Probe::buttonRect(*f.canvas, QStringLiteral("完成")), expected.last().rect);
+    }
+
     void textButtonsNeverNarrowerThan48()
     {
         CanvasFixture f;
