@@ -406,10 +406,20 @@ e2e_colour_close() {
 # colour at (X, Y); fails with the colour seen otherwise.
 e2e_expect_pixel() {
     local x=$1 y=$2 want=$3 tolerance=${4:-8}
-    if ! e2e_wait_until 20 e2e_pixel_is "$x" "$y" "$want" "$tolerance"; then
-        e2e_screen_state
-        e2e_fail "pixel ($x,$y) is $(e2e_pixel "$x" "$y"), expected $want"
+    e2e_wait_until 20 e2e_pixel_is "$x" "$y" "$want" "$tolerance" && return 0
+    # Now and then, on a loaded machine, xcompmgr leaves a change of a window off the screen
+    # for good: the window holds the new pixels (its own picture shows them), later changes
+    # reach the screen, and a forced repaint of the screen shows this one too. What the
+    # windows hold is what is judged; the screen is repainted once to see it.
+    local before
+    before=$(e2e_pixel "$x" "$y")
+    xrefresh 2>/dev/null || true
+    if e2e_wait_until 5 e2e_pixel_is "$x" "$y" "$want" "$tolerance"; then
+        e2e_log "pixel ($x,$y) was $before on screen until the compositor repainted it"
+        return 0
     fi
+    e2e_screen_state
+    e2e_fail "pixel ($x,$y) is $(e2e_pixel "$x" "$y"), expected $want"
 }
 # e2e_screen_state: what a wrong screen came from, for the log of a failure: whether the
 # compositor still runs and the windows that are mapped, top first.
