@@ -13,16 +13,7 @@ overlay_show() {
 }
 overlay_gone() { shell_overlay_gone; }
 # overlay_drag X1 Y1 X2 Y2: a left-button drag in small steps, as a hand would make it.
-overlay_drag() {
-    local x1=$1 y1=$2 x2=$3 y2=$4 i steps=12 path=()
-    for ((i = 1; i <= steps; i++)); do
-        path+=($((x1 + (x2 - x1) * i / steps)) $((y1 + (y2 - y1) * i / steps)))
-    done
-    xdotool mousemove "$x1" "$y1" mousedown 1
-    # From a device, as a mouse moves (x11probe move).
-    "$QUILLO_E2E_TOOLS/x11probe" move "${path[@]}"
-    xdotool mouseup 1
-}
+overlay_drag() { e2e_drag "$1" "$2" "$3" "$4" 12; }
 
 e2e_enter_private_mounts "$@"
 e2e_init

@@ -402,6 +402,23 @@ e2e_colour_close() {
     done
 }
 
+# e2e_drag_path X Y [X Y ...]: a left-button drag that presses at the first point and moves
+# through the rest. The motion comes from a device, as a mouse's does (x11probe move, 2 ms
+# apart); xdotool's mousemove is a warp, which the server reports from the master alone.
+e2e_drag_path() {
+    xdotool mousemove "$1" "$2" mousedown 1
+    if (($# > 2)); then "$QUILLO_E2E_TOOLS/x11probe" move "${@:3}"; fi
+    xdotool mouseup 1
+}
+# e2e_drag X1 Y1 X2 Y2 [STEPS]: the same along a straight line, in STEPS equal steps (24).
+e2e_drag() {
+    local x1=$1 y1=$2 x2=$3 y2=$4 steps=${5:-24} i path=()
+    for ((i = 1; i <= steps; i++)); do
+        path+=($((x1 + (x2 - x1) * i / steps)) $((y1 + (y2 - y1) * i / steps)))
+    done
+    e2e_drag_path "$x1" "$y1" "${path[@]}"
+}
+
 # e2e_expect_pixel X Y #RRGGBB [TOLERANCE]: waits (up to 20 s) until the screen shows that
 # colour at (X, Y); fails with the colour seen otherwise.
 e2e_expect_pixel() {

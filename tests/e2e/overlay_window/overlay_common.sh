@@ -63,16 +63,7 @@ overlay_panel() {
 }
 
 # overlay_drag X1 Y1 X2 Y2: a left-button drag in small steps, as a hand would make it.
-# The motion comes from a device, as a mouse's does (x11probe move).
-overlay_drag() {
-    local x1=$1 y1=$2 x2=$3 y2=$4 i steps=24 path=()
-    for ((i = 1; i <= steps; i++)); do
-        path+=($((x1 + (x2 - x1) * i / steps)) $((y1 + (y2 - y1) * i / steps)))
-    done
-    xdotool mousemove "$x1" "$y1" mousedown 1
-    "$QUILLO_E2E_TOOLS/x11probe" move "${path[@]}"
-    xdotool mouseup 1
-}
+overlay_drag() { e2e_drag "$1" "$2" "$3" "$4" 24; }
 
 # overlay_keep_shot NAME: keeps a screenshot for a person to look at when asked to
 # (QUILLO_E2E_SHOTS=folder).

@@ -46,10 +46,7 @@ drag() {
         for ((i = y; i - step >= to; i -= step)); do path+=("$x" $((i - step))); done
     fi
     path+=("$x" "$to")
-    xdotool mousemove "$x" "$y" mousedown 1
-    # From a device, as a mouse moves (x11probe move).
-    "$QUILLO_E2E_TOOLS/x11probe" move "${path[@]}"
-    xdotool mouseup 1
+    e2e_drag_path "$x" "$y" "${path[@]}"
 }
 tk_top() { grep '^top ' "$TK_EVENTS" | tail -1 | awk '{print $3}'; }
 qt_top() { { echo "scroll 0"; grep '^scroll ' "$QT_EVENTS" || true; } | tail -1 | awk '{print $2}'; }

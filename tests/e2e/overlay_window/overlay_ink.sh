@@ -34,11 +34,9 @@ e2e_expect_pixel 550 300 "$RED" 40
 e2e_expect_pixel 550 330 "$BLUE"
 # A loop drawn in 1 to 3 pixel steps, as a hand makes it: ink all along the circle, with
 # no gap at the joints of the short steps, and none in its middle.
-xdotool mousemove 1400 300 mousedown 1
 read -ra loop < <(awk 'BEGIN { for (a = 1; a <= 180; a++) { t = a * 3.14159265 / 90;
     printf "%d %d ", 1300 + 100 * cos(t), 300 + 100 * sin(t) }; print "" }')
-"$QUILLO_E2E_TOOLS/x11probe" move "${loop[@]}"
-xdotool mouseup 1
+e2e_drag_path 1400 300 "${loop[@]}"
 e2e_expect_pixel 1200 300 "$RED" 40
 shot="$E2E_TMP/loop.png"
 e2e_screenshot "$shot"

@@ -77,16 +77,7 @@ stroke() {
     overlay_drag 700 "$1" 1000 "$1"
     e2e_expect_pixel 850 "$1" "$RED" 40
 }
-overlay_drag() {
-    local x1=$1 y1=$2 x2=$3 y2=$4 i steps=24 path=()
-    for ((i = 1; i <= steps; i++)); do
-        path+=($((x1 + (x2 - x1) * i / steps)) $((y1 + (y2 - y1) * i / steps)))
-    done
-    xdotool mousemove "$x1" "$y1" mousedown 1
-    # From a device, as a mouse moves (x11probe move).
-    "$QUILLO_E2E_TOOLS/x11probe" move "${path[@]}"
-    xdotool mouseup 1
-}
+overlay_drag() { e2e_drag "$1" "$2" "$3" "$4" 24; }
 
 # What the overlay shows where there is no ink.
 BARE=$(e2e_pixel 850 300)
