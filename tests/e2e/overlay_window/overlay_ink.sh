@@ -38,14 +38,21 @@ read -ra loop < <(awk 'BEGIN { for (a = 1; a <= 180; a++) { t = a * 3.14159265 /
     printf "%d %d ", 1300 + 100 * cos(t), 300 + 100 * sin(t) }; print "" }')
 e2e_drag_path 1400 300 "${loop[@]}"
 e2e_expect_pixel 1200 300 "$RED" 40
+# The whole loop, once its last frame has reached the screen (the drag takes 0.4 s; a
+# shot taken as its middle shows can come before its end is painted).
 shot="$E2E_TMP/loop.png"
-e2e_screenshot "$shot"
-for ((a = 0; a < 360; a += 15)); do
-    read -r px py < <(awk -v a="$a" 'BEGIN { t = a * 3.14159265 / 180;
-        printf "%d %d\n", 1300 + 100 * cos(t), 300 + 100 * sin(t) }')
-    e2e_colour_close "$(e2e_pixel "$px" "$py" "$shot")" "$RED" 40 ||
-        e2e_fail "the loop has a gap at ($px,$py): $(e2e_pixel "$px" "$py" "$shot")"
-done
+GAP=""
+loop_whole() {
+    local a px py
+    e2e_screenshot "$shot"
+    for ((a = 0; a < 360; a += 15)); do
+        read -r px py < <(awk -v a="$a" 'BEGIN { t = a * 3.14159265 / 180;
+            printf "%d %d\n", 1300 + 100 * cos(t), 300 + 100 * sin(t) }')
+        e2e_colour_close "$(e2e_pixel "$px" "$py" "$shot")" "$RED" 40 ||
+            { GAP="($px,$py): $(e2e_pixel "$px" "$py" "$shot")"; return 1; }
+    done
+}
+e2e_wait_until 10 loop_whole || e2e_fail "the loop has a gap at $GAP"
 e2e_colour_close "$(e2e_pixel 1300 300 "$shot")" "$RED" 40 &&
     e2e_fail "ink in the middle of the loop"
 overlay_keep_shot overlay_ink
