@@ -718,9 +718,16 @@ void CanvasView::scheduleFrame()
     m_frameScheduled = true;
     QPointer<CanvasView> self(this);
     const double due = *m_lastFrameAt + interval;
-    platform::current().timers().singleShot(due - now, this, [self, due] {
-        if (CanvasView* canvas = self.data(); canvas && canvas->m_frameScheduled)
-            canvas->presentFrame(true, due);
+    platform::current().timers().singleShot(due - now, this, [self, due, interval] {
+        CanvasView* canvas = self.data();
+        if (!canvas || !canvas->m_frameScheduled)
+            return;
+        // A frame that comes a little late (timers in whole milliseconds, a busy event loop)
+        // keeps the display's rhythm: counted from its due time, the next one is not late
+        // too, and a long drag is painted at the display's rate rather than a few percent
+        // below it. Far behind, the rhythm starts anew rather than catching up in a burst.
+        const bool onTime = platform::current().clock().now() - due < interval;
+        canvas->presentFrame(true, onTime ? std::optional<double>(due) : std::nullopt);
     });
 }
 
@@ -748,15 +755,8 @@ void CanvasView::presentFrame(bool newFrame, std::optional<double> due)
     m_frameScheduled = false;
     if (m_frameRegion.isEmpty())
         return;
-    if (newFrame) {
-        // A frame that comes a little late (timers in whole milliseconds, a busy event loop)
-        // keeps the display's rhythm: counted from its due time, the next one is not late
-        // too, and a long drag is painted at the display's rate rather than a few percent
-        // below it, with each sample's wait for its frame as short. Far behind, the rhythm
-        // starts anew rather than catching up with frames in a burst.
-        const double now = platform::current().clock().now();
-        m_lastFrameAt = due && now - *due < frameInterval() ? *due : now;
-    }
+    if (newFrame)
+        m_lastFrameAt = due ? *due : platform::current().clock().now();
     m_pendingRepaint += compacted(m_frameRegion);
     m_presented += m_frameRegion;
     if (m_presented.rectCount() > 512)

@@ -225,6 +225,7 @@ private:
     // Frame pacing: what is asked for goes to the screen at most once per display frame.
     // A request after an idle frame goes at once; later ones wait for the next frame.
     void scheduleFrame();
+    // `due`: the time the frame was due, for one that keeps the rhythm.
     void presentFrame(bool newFrame, std::optional<double> due = std::nullopt);
     double frameInterval() const;
 
