@@ -11,6 +11,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QTabletEvent>
 #include <QWindow>
@@ -711,14 +712,18 @@ void CanvasView::scheduleFrame()
     const bool joinsFrame = !m_presented.isEmpty();
     const double now = platform::current().clock().now();
     const double interval = frameInterval();
-    if (joinsFrame || !m_lastFrameAt || now - *m_lastFrameAt >= interval) {
+    const bool atOnce = joinsFrame || !m_lastFrameAt || now - *m_lastFrameAt >= interval;
+    if (atOnce && !m_framesStraightToWindow) {
         presentFrame(!joinsFrame);
         return;
     }
+    // A frame painted straight to the window still waits for the handler that asked for
+    // it to finish its change, as a repaint would: at once means as soon as that is done.
     m_frameScheduled = true;
     QPointer<CanvasView> self(this);
-    const double due = *m_lastFrameAt + interval;
-    platform::current().timers().singleShot(due - now, this, [self, due, interval] {
+    const bool newFrame = !joinsFrame;
+    const double due = atOnce ? now : *m_lastFrameAt + interval;
+    platform::current().timers().singleShot(due - now, this, [self, due, interval, newFrame] {
         CanvasView* canvas = self.data();
         if (!canvas || !canvas->m_frameScheduled)
             return;
@@ -727,7 +732,7 @@ void CanvasView::scheduleFrame()
         // too, and a long drag is painted at the display's rate rather than a few percent
         // below it. Far behind, the rhythm starts anew rather than catching up in a burst.
         const bool onTime = platform::current().clock().now() - due < interval;
-        canvas->presentFrame(true, onTime ? std::optional<double>(due) : std::nullopt);
+        canvas->presentFrame(newFrame, onTime ? std::optional<double>(due) : std::nullopt);
     });
 }
 
@@ -765,7 +770,23 @@ void CanvasView::presentFrame(bool newFrame, std::optional<double> due)
     // What joins a frame not painted yet is compacted with it: the window system would
     // otherwise upload, and report, each part on its own. From what was asked, not from
     // an earlier compaction, so that scattered pieces (an erase) do not grow into a box.
-    update(compacted(m_presented));
+    const QRegion region = compacted(m_presented);
+    // A frame asked for while painting (the rest of a fading trail) is painted after.
+    if (m_framesStraightToWindow && !m_painting &&
+        m_windowFrames.present(*this, region, [this, &region](QPainter& painter) {
+            // As the paint event would: the frame is on screen, and what came meanwhile
+            // waits for the next one.
+            m_presented = QRegion();
+            m_pendingRepaint = m_frameRegion;
+            paintRegion(painter, region);
+        }))
+        return;
+    update(region);
+}
+
+void CanvasView::setFramesStraightToWindow(bool on)
+{
+    m_framesStraightToWindow = on;
 }
 
 void CanvasView::requestFullRepaint()
@@ -784,6 +805,7 @@ void CanvasView::paintEvent(QPaintEvent* event)
 
 void CanvasView::paintRegion(QPainter& painter, const QRegion& region)
 {
+    const QScopedValueRollback painting(m_painting, true);
     painter.setClipRegion(region);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     for (const QRect& r : region)

@@ -7,6 +7,7 @@
 #include "Pen.h"
 #include "TextLabelLayout.h"
 #include "ToolbarItem.h"
+#include "WindowFramePainter.h"
 #include "platform/TimerSource.h"
 #include "settings/AppConfig.h"
 
@@ -53,6 +54,11 @@ public:
     // the whole canvas until set. Screens of different sizes can leave the canvas's own
     // corner off every screen.
     void setToolbarScreen(const QRect& screen);
+
+    // Frames go into the window's backing store and onto the screen as they are made,
+    // without waiting for Qt's repaint. Only for a window that paints nothing of its own
+    // and holds no other widget: nothing else would be in those frames.
+    void setFramesStraightToWindow(bool on);
 
     // Widths and durations as the canvas paints them. The settings keep any number they
     // read (1e308, -1e308, 1e-300); what is drawn stays within what a screen can show, so
@@ -274,6 +280,9 @@ private:
     QRegion m_frameRegion;    // asked for and waiting for the next frame
     QRegion m_presented;      // handed to the window system, not painted yet
     std::optional<double> m_lastFrameAt;
+    bool m_framesStraightToWindow = false;
+    bool m_painting = false;
+    WindowFramePainter m_windowFrames;
     bool m_frameScheduled = false;
     double m_paintedLaserAlpha = 1;
     std::vector<LaserTrailMasks> m_laserMasks; // of fading trails, made at their first fading frame

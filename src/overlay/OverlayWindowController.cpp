@@ -164,6 +164,7 @@ void OverlayWindowController::show()
     } else {
         window->setFrozenBackground(std::nullopt);
     }
+    chooseFramePath();
     window->setGeometry(frame);
     canvas->setGeometry(0, 0, frame.width(), frame.height());
     canvas->setToolbarScreen(cornerScreen().translated(-frame.topLeft()));
@@ -214,9 +215,21 @@ void OverlayWindowController::placePointerToolbar()
     m_pointerToolbar->placeIn(cornerScreen());
 }
 
+void OverlayWindowController::chooseFramePath()
+{
+    // The canvas's frames skip Qt's repaint unless something has to follow them: the
+    // window's own picture of the desktop under the ink, or in pointer mode the ink's
+    // region and its copy on the compositor's layers, which follow the canvas's repaints.
+    OverlayWindow* window = m_window.data();
+    CanvasView* canvas = m_canvas.data();
+    if (window && canvas)
+        canvas->setFramesStraightToWindow(!window->frozenBackground() && !canvas->pointerMode());
+}
+
 void OverlayWindowController::pointerModeChanged(bool on)
 {
     auto& platform = platform::current();
+    chooseFramePath();
     // Clicks and keys go to the applications below in pointer mode.
     if (m_keyboardGrab)
         m_keyboardGrab->setWanted(!on);

@@ -64,6 +64,7 @@ protected:
 private:
     void windowWillClose();
     void pointerModeChanged(bool on);
+    void chooseFramePath();
     void updateVisibleRegion();
     void paintInkWithoutWindow(QPainter& painter);
     void endInkWithoutWindow();

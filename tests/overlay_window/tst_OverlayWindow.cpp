@@ -93,6 +93,9 @@ private Q_SLOTS:
     void windowMappedAheadWearsTheNewCanvasCursor_data();
     void windowMappedAheadWearsTheNewCanvasCursor();
     void focusComingAndGoingRepaintsNothing();
+    void framesOfInkGoStraightToTheScreen_data();
+    void framesOfInkGoStraightToTheScreen();
+    void inPointerModeTheLayersFollowEachChangeOfInk();
     void withoutCompositorTheDesktopIsLaidUnderTheInk();
     void withCompositorNothingIsCaptured();
     void withoutCompositorPointerModeShowsOnlyTheInk();
@@ -535,6 +538,88 @@ void TestOverlayWindow::focusComingAndGoingRepaintsNothing()
     // What is counted does reach the canvas.
     canvas->update(QRect(0, 0, 10, 10));
     QTRY_VERIFY(counter.paints > 0);
+}
+
+void TestOverlayWindow::framesOfInkGoStraightToTheScreen_data()
+{
+    QTest::addColumn<bool>("compositing");
+    QTest::newRow("over the desktop") << true;
+    QTest::newRow("over a picture of it, the window's own painting") << false;
+}
+
+// A frame of ink is painted into the window's backing store as it is made, with no repaint
+// through Qt to wait for, and the screen then holds what a repaint of the window would
+// paint. Where the window paints a picture of the desktop itself, its frames still come
+// through Qt's repaint, which paints that picture too.
+void TestOverlayWindow::framesOfInkGoStraightToTheScreen()
+{
+    QFETCH(bool, compositing);
+    m_fp->compositorProbe.compositing = compositing;
+    OverlayWindowController controller{AppConfig{}};
+    controller.show();
+    CanvasView* canvas = controller.canvas();
+    QWidget* window = controller.window();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QCoreApplication::processEvents();
+    PaintCounter counter;
+    canvas->installEventFilter(&counter);
+    window->installEventFilter(&counter);
+    const auto screen = [window] {
+        return window->screen()
+            ->grabWindow(window->winId())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage before = screen();
+
+    // Samples 4 ms apart: most of them wait for a frame, which the fake clock brings.
+    sendMouse(canvas, QEvent::MouseButtonPress, QPointF(100, 200));
+    for (int i = 1; i <= 60; ++i) {
+        m_fp->time.advance(0.004);
+        sendMouse(canvas, QEvent::MouseMove, QPointF(100 + 5 * i, 200 + (i % 7) * 3),
+                  Qt::LeftButton);
+    }
+    m_fp->time.advance(0.1);
+    sendMouse(canvas, QEvent::MouseButtonRelease, QPointF(400, 200 + (60 % 7) * 3));
+    m_fp->time.advance(0.1);
+
+    const QImage shot = screen();
+    if (compositing) {
+        QCOMPARE(counter.paints, 0);
+        const QColor ink = shot.pixelColor(250, 200 + (30 % 7) * 3);
+        QVERIFY2(ink.red() > 200 && ink.blue() < 120, qPrintable(ink.name()));
+    } else {
+        QCOMPARE(shot, before);
+        QTRY_VERIFY(counter.paints > 0);
+        QTRY_VERIFY(screen() != before);
+    }
+    // What a repaint of the whole window paints, the way its backing store is painted.
+    QImage repainted(shot.size(), shot.format());
+    window->render(&repainted);
+    QCOMPARE(screen(), repainted);
+}
+
+// A Wayland compositor with layers shows the ink there in pointer mode, and is told of
+// each change, however the canvas paints its frames.
+void TestOverlayWindow::inPointerModeTheLayersFollowEachChangeOfInk()
+{
+    m_fp->stacking.canShowInkWithoutWindow = true;
+    OverlayWindowController controller{AppConfig{}};
+    controller.show();
+    CanvasView* canvas = controller.canvas();
+    QVERIFY(QTest::qWaitForWindowExposed(controller.window()));
+    drawStroke(canvas, QPointF(100, 100), QPointF(300, 100));
+    drawStroke(canvas, QPointF(100, 200), QPointF(300, 200));
+    canvas->togglePointerMode();
+    QVERIFY(m_fp->stacking.inkWithoutWindowFor);
+
+    const int before = m_fp->stacking.inkRepaints;
+    canvas->undo(); // from the hot key or the command line: the canvas has no clicks now
+    for (int i = 0; i < 10 && m_fp->stacking.inkRepaints == before; ++i) {
+        m_fp->time.advance(0.05);
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(m_fp->stacking.inkRepaints > before);
 }
 
 void TestOverlayWindow::withoutCompositorTheDesktopIsLaidUnderTheInk()

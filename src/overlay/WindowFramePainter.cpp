@@ -1,0 +1,97 @@
+#include "WindowFramePainter.h"
+
+#include <QBackingStore>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QRegion>
+#include <QWidget>
+#include <QWindow>
+#include <qpa/qplatformbackingstore.h>
+
+namespace quillo {
+
+namespace {
+
+// Whether the memory at `p` is mapped shared. Qt's X11 backing store keeps its image in the
+// shared-memory segment that the X server reads the frames from, and in private memory
+// when it sends them through the socket.
+bool inSharedMapping(const void* p)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    const auto address = reinterpret_cast<quintptr>(p);
+    // Each line: "start-end perms offset device inode path", perms like "rw-s".
+    while (!maps.atEnd()) {
+        const QByteArray line = maps.readLine();
+        const qsizetype dash = line.indexOf('-');
+        const qsizetype space = line.indexOf(' ');
+        if (dash <= 0 || space <= dash || line.size() <= space + 4)
+            continue;
+        bool startOk = false;
+        bool endOk = false;
+        const quintptr start = line.left(dash).toULongLong(&startOk, 16);
+        const quintptr end = line.mid(dash + 1, space - dash - 1).toULongLong(&endOk, 16);
+        if (startOk && endOk && address >= start && address < end)
+            return line[space + 4] == 's';
+    }
+    return false;
+}
+
+} // namespace
+
+bool WindowFramePainter::present(QWidget& widget, const QRegion& region,
+                                 const std::function<void(QPainter&)>& paint)
+{
+    // Where Qt's paint cycle does more than paint: on X11 the wait, above; offscreen, nothing
+    // at all. Wayland's backing store must pick a free buffer in the cycle, and X11 without
+    // shared memory (a remote display, an X server of another user) keeps a copy on the
+    // server that the cycle updates; neither waits for the server, so their frames go
+    // through Qt.
+    static const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
+    static const bool offscreen = QGuiApplication::platformName() == QLatin1String("offscreen");
+    if ((!x11 && !offscreen) || region.isEmpty() || !widget.isVisible() || !widget.updatesEnabled())
+        return false;
+    QWidget* top = widget.window();
+    QWindow* handle = top ? top->windowHandle() : nullptr;
+    QBackingStore* store = top ? top->backingStore() : nullptr;
+    if (!handle || !handle->isExposed() || !store || !store->handle() ||
+        store->size() != top->size())
+        return false;
+    QPaintDevice* native = store->handle()->paintDevice();
+    if (!native || native->devType() != QInternal::Image)
+        return false;
+    const QImage& image = *static_cast<const QImage*>(native);
+    const qreal dpr = handle->devicePixelRatio();
+    if (image.isNull() || image.size() != (QSizeF(top->size()) * dpr).toSize())
+        return false; // Qt has not caught up with a resize or a change of scale yet
+    if (x11) {
+        if (image.constBits() != m_checkedBits || image.sizeInBytes() != m_checkedBytes) {
+            m_checkedBits = image.constBits();
+            m_checkedBytes = image.sizeInBytes();
+            m_sharedWithServer = inSharedMapping(m_checkedBits);
+        }
+        if (!m_sharedWithServer)
+            return false;
+    }
+
+    // Qt's cycle would first wait for the server to have read the last frame wherever this
+    // one overlaps it. Nothing needs that: every pixel painted anew is in this frame's
+    // upload too, so the server at worst reads a newer pixel a frame early. The painter
+    // works on a view of the store's own pixels (no copy, and the store's image stays
+    // unshared), scaled as Qt's would be.
+    QImage view(const_cast<uchar*>(image.constBits()), image.width(), image.height(),
+                image.bytesPerLine(), image.format());
+    view.setDevicePixelRatio(dpr);
+    const QPoint offset = widget.mapTo(top, QPoint());
+    {
+        QPainter painter(&view);
+        painter.translate(offset);
+        paint(painter);
+    }
+    store->flush(region.translated(offset), handle);
+    return true;
+}
+
+} // namespace quillo
