@@ -509,20 +509,35 @@ protected:
     }
 };
 
+// An overlay on screen, its repaints through Qt counted from the first exposure on.
+struct CountedOverlay {
+    CountedOverlay() { controller.show(); }
+    bool exposed()
+    {
+        if (!QTest::qWaitForWindowExposed(window))
+            return false;
+        QCoreApplication::processEvents();
+        canvas->installEventFilter(&counter);
+        window->installEventFilter(&counter);
+        return true;
+    }
+
+    OverlayWindowController controller{AppConfig{}};
+    CanvasView* canvas = controller.canvas();
+    QWidget* window = controller.window();
+    PaintCounter counter;
+};
+
 } // namespace
 
 void TestOverlayWindow::focusComingAndGoingRepaintsNothing()
 {
     // The window is as large as the screens: each repaint of it is a screen-sized upload.
-    OverlayWindowController controller{AppConfig{}};
-    controller.show();
-    CanvasView* canvas = controller.canvas();
-    QWidget* window = controller.window();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
-    QCoreApplication::processEvents();
-    PaintCounter counter;
-    canvas->installEventFilter(&counter);
-    window->installEventFilter(&counter);
+    CountedOverlay overlay;
+    QVERIFY(overlay.exposed());
+    CanvasView* canvas = overlay.canvas;
+    QWidget* window = overlay.window;
+    const PaintCounter& counter = overlay.counter;
 
     canvas->clearFocus();
     QCoreApplication::processEvents();
@@ -555,15 +570,11 @@ void TestOverlayWindow::framesOfInkGoStraightToTheScreen()
 {
     QFETCH(bool, compositing);
     m_fp->compositorProbe.compositing = compositing;
-    OverlayWindowController controller{AppConfig{}};
-    controller.show();
-    CanvasView* canvas = controller.canvas();
-    QWidget* window = controller.window();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
-    QCoreApplication::processEvents();
-    PaintCounter counter;
-    canvas->installEventFilter(&counter);
-    window->installEventFilter(&counter);
+    CountedOverlay overlay;
+    QVERIFY(overlay.exposed());
+    CanvasView* canvas = overlay.canvas;
+    QWidget* window = overlay.window;
+    const PaintCounter& counter = overlay.counter;
     const auto screen = [window] {
         return window->screen()
             ->grabWindow(window->winId())
