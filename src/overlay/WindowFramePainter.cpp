@@ -19,20 +19,21 @@ namespace {
 bool inSharedMapping(const void* p)
 {
     QFile maps(QStringLiteral("/proc/self/maps"));
-    if (!maps.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!maps.open(QIODevice::ReadOnly))
         return false;
+    // Read whole: a file of /proc has no size, so it is always "at its end" beforehand.
+    const QByteArray all = maps.readAll();
     const auto address = reinterpret_cast<quintptr>(p);
     // Each line: "start-end perms offset device inode path", perms like "rw-s".
-    while (!maps.atEnd()) {
-        const QByteArray line = maps.readLine();
+    for (const QByteArray& line : all.split('\n')) {
         const qsizetype dash = line.indexOf('-');
         const qsizetype space = line.indexOf(' ');
         if (dash <= 0 || space <= dash || line.size() <= space + 4)
             continue;
         bool startOk = false;
         bool endOk = false;
-        const quintptr start = line.left(dash).toULongLong(&startOk, 16);
-        const quintptr end = line.mid(dash + 1, space - dash - 1).toULongLong(&endOk, 16);
+        const quintptr start = line.first(dash).toULongLong(&startOk, 16);
+        const quintptr end = line.sliced(dash + 1, space - dash - 1).toULongLong(&endOk, 16);
         if (startOk && endOk && address >= start && address < end)
             return line[space + 4] == 's';
     }
