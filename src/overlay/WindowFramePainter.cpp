@@ -11,11 +11,6 @@
 
 namespace quillo {
 
-namespace {
-
-// Whether the memory at `p` is mapped shared. Qt's X11 backing store keeps its image in the
-// shared-memory segment that the X server reads the frames from, and in private memory
-// when it sends them through the socket.
 bool inSharedMapping(const void* p)
 {
     QFile maps(QStringLiteral("/proc/self/maps"));
@@ -39,8 +34,6 @@ bool inSharedMapping(const void* p)
     }
     return false;
 }
-
-} // namespace
 
 bool WindowFramePainter::present(QWidget& widget, const QRegion& region,
                                  const std::function<void(QPainter&)>& paint)

@@ -16,6 +16,11 @@ namespace quillo {
 // server whenever the frame overlaps the last one, which the live stroke always does. The
 // backing store holds what Qt would have painted, so Qt's own repaints and exposes after
 // this agree with it.
+// Whether the memory at `p` is mapped shared. Qt's X11 backing store keeps its image in the
+// shared-memory segment that the X server reads the frames from, and in private memory
+// when it sends them through the socket.
+bool inSharedMapping(const void* p);
+
 class WindowFramePainter {
 public:
     // Paints `region` (in `widget`'s coordinates) with `paint`, whose painter is in the

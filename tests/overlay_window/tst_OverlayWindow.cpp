@@ -7,11 +7,16 @@
 #include "overlay/PointerToolbarController.h"
 #include "overlay/PointerToolbarView.h"
 #include "overlay/VirtualFrame.h"
+#include "overlay/WindowFramePainter.h"
 #include "platform/fake/FakePlatform.h"
 
 #include <QPainter>
 #include <QTest>
 #include <QWindow>
+
+#include <sys/ipc.h>
+#include <sys/mman.h>
+#include <sys/shm.h>
 
 #include <functional>
 #include <memory>
@@ -96,6 +101,8 @@ private Q_SLOTS:
     void framesOfInkGoStraightToTheScreen_data();
     void framesOfInkGoStraightToTheScreen();
     void inPointerModeTheLayersFollowEachChangeOfInk();
+    void sharedMemoryIsToldFromTheMemoryMap_data();
+    void sharedMemoryIsToldFromTheMemoryMap();
     void withoutCompositorTheDesktopIsLaidUnderTheInk();
     void withCompositorNothingIsCaptured();
     void withoutCompositorPointerModeShowsOnlyTheInk();
@@ -631,6 +638,49 @@ void TestOverlayWindow::inPointerModeTheLayersFollowEachChangeOfInk()
         QCoreApplication::processEvents();
     }
     QVERIFY(m_fp->stacking.inkRepaints > before);
+}
+
+void TestOverlayWindow::sharedMemoryIsToldFromTheMemoryMap_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("shared");
+    QTest::newRow("heap") << "heap" << false;
+    QTest::newRow("private mapping, as a large malloc") << "private" << false;
+    QTest::newRow("shared mapping, as a segment passed by the X server") << "shared" << true;
+    QTest::newRow("System V segment") << "sysv" << true;
+}
+
+// How frames learn whether Qt sends them through shared memory: from where the backing
+// store's pixels live. Each kind is looked up at its start and in its middle.
+void TestOverlayWindow::sharedMemoryIsToldFromTheMemoryMap()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, shared);
+    constexpr size_t size = 1 << 22;
+    std::unique_ptr<char[]> heap;
+    void* memory = nullptr;
+    if (kind == "heap") {
+        heap = std::make_unique<char[]>(64);
+        memory = heap.get();
+    } else if (kind == "private" || kind == "shared") {
+        memory = mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                      (kind == "shared" ? MAP_SHARED : MAP_PRIVATE) | MAP_ANONYMOUS, -1, 0);
+        QVERIFY(memory != MAP_FAILED);
+    } else {
+        const int id = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
+        if (id < 0)
+            QSKIP("no System V shared memory here");
+        memory = shmat(id, nullptr, 0);
+        shmctl(id, IPC_RMID, nullptr); // goes once detached
+        QVERIFY(memory != reinterpret_cast<void*>(-1));
+    }
+    const size_t probe = heap ? 32 : size / 2;
+    QCOMPARE(inSharedMapping(memory), shared);
+    QCOMPARE(inSharedMapping(static_cast<char*>(memory) + probe), shared);
+    if (kind == "private" || kind == "shared")
+        munmap(memory, size);
+    else if (kind == "sysv")
+        shmdt(memory);
 }
 
 void TestOverlayWindow::withoutCompositorTheDesktopIsLaidUnderTheInk()
