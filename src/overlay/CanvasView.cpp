@@ -674,9 +674,16 @@ void CanvasView::leaveEvent(QEvent* event)
     mouseExited();
 }
 
+void CanvasView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_wholeRepaintDue = true;
+}
+
 void CanvasView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    m_wholeRepaintDue = true;
     updateTrackingAreas();
     m_inkLayer.invalidate();
     m_laserMasks.clear();
@@ -713,7 +720,8 @@ void CanvasView::scheduleFrame()
     const double now = platform::current().clock().now();
     const double interval = frameInterval();
     const bool atOnce = joinsFrame || !m_lastFrameAt || now - *m_lastFrameAt >= interval;
-    if (atOnce && !m_framesStraightToWindow) {
+    // Before the repaint Qt makes of a window just shown or resized, a frame joins it.
+    if (atOnce && (!m_framesStraightToWindow || m_wholeRepaintDue)) {
         presentFrame(!joinsFrame);
         return;
     }
@@ -772,7 +780,7 @@ void CanvasView::presentFrame(bool newFrame, std::optional<double> due)
     // an earlier compaction, so that scattered pieces (an erase) do not grow into a box.
     const QRegion region = compacted(m_presented);
     // A frame asked for while painting (the rest of a fading trail) is painted after.
-    if (m_framesStraightToWindow && !m_painting &&
+    if (m_framesStraightToWindow && !m_painting && !m_wholeRepaintDue &&
         m_windowFrames.present(*this, region, [this, &region](QPainter& painter) {
             // As the paint event would: the frame is on screen, and what came meanwhile
             // waits for the next one.
@@ -796,6 +804,7 @@ void CanvasView::requestFullRepaint()
 
 void CanvasView::paintEvent(QPaintEvent* event)
 {
+    m_wholeRepaintDue = false;
     // What waits for the next frame is still to be painted.
     m_pendingRepaint = m_frameRegion;
     m_presented = QRegion();

@@ -110,6 +110,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -282,6 +283,7 @@ private:
     std::optional<double> m_lastFrameAt;
     bool m_framesStraightToWindow = false;
     bool m_painting = false;
+    bool m_wholeRepaintDue = false; // Qt repaints all of it after a show or a resize
     WindowFramePainter m_windowFrames;
     bool m_frameScheduled = false;
     double m_paintedLaserAlpha = 1;
