@@ -740,8 +740,27 @@ void CanvasView::scheduleFrame()
         // too, and a long drag is painted at the display's rate rather than a few percent
         // below it. Far behind, the rhythm starts anew rather than catching up in a burst.
         const bool onTime = platform::current().clock().now() - due < interval;
-        canvas->presentFrame(newFrame, onTime ? std::optional<double>(due) : std::nullopt);
+        canvas->frameDue(newFrame, onTime ? std::optional<double>(due) : std::nullopt);
     });
+}
+
+void CanvasView::frameDue(bool newFrame, std::optional<double> due)
+{
+    if (!m_framesStraightToWindow) {
+        presentFrame(newFrame, due); // Qt's repaint comes after the pending events anyway
+        return;
+    }
+    // The event loop hands out the window system's events after its timers: a frame
+    // painted now would leave out the samples that came in with it, and they would wait a
+    // whole frame more. Painted after them, as Qt's repaint would be.
+    QPointer<CanvasView> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, newFrame, due] {
+            if (self)
+                self->presentFrame(newFrame, due);
+        },
+        Qt::QueuedConnection);
 }
 
 namespace {

@@ -233,6 +233,7 @@ private:
     // A request after an idle frame goes at once; later ones wait for the next frame.
     void scheduleFrame();
     // `due`: the time the frame was due, for one that keeps the rhythm.
+    void frameDue(bool newFrame, std::optional<double> due);
     void presentFrame(bool newFrame, std::optional<double> due = std::nullopt);
     double frameInterval() const;
 

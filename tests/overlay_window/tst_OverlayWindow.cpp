@@ -588,29 +588,32 @@ void TestOverlayWindow::framesOfInkGoStraightToTheScreen()
             .toImage()
             .convertToFormat(QImage::Format_RGB32);
     };
-    const QImage before = screen();
-
-    // Samples 4 ms apart: most of them wait for a frame, which the fake clock brings.
+    // Samples 4 ms apart: most of them wait for a frame, which the fake clock brings, and
+    // the event loop turns between them.
+    const auto turn = [this](double seconds) {
+        m_fp->time.advance(seconds);
+        QCoreApplication::processEvents();
+    };
     sendMouse(canvas, QEvent::MouseButtonPress, QPointF(100, 200));
     for (int i = 1; i <= 60; ++i) {
-        m_fp->time.advance(0.004);
+        turn(0.004);
         sendMouse(canvas, QEvent::MouseMove, QPointF(100 + 5 * i, 200 + (i % 7) * 3),
                   Qt::LeftButton);
     }
-    m_fp->time.advance(0.1);
+    turn(0.1);
     sendMouse(canvas, QEvent::MouseButtonRelease, QPointF(400, 200 + (60 % 7) * 3));
-    m_fp->time.advance(0.1);
+    turn(0.1);
+    turn(0);
 
     const QImage shot = screen();
-    if (compositing) {
+    const QColor ink = shot.pixelColor(250, 200 + (30 % 7) * 3);
+    QVERIFY2(ink.red() > 200 && ink.blue() < 120, qPrintable(ink.name()));
+    // Not one repaint through Qt where the frames go straight to the window; all of them
+    // where the window's own painting has to be in them.
+    if (compositing)
         QCOMPARE(counter.paints, 0);
-        const QColor ink = shot.pixelColor(250, 200 + (30 % 7) * 3);
-        QVERIFY2(ink.red() > 200 && ink.blue() < 120, qPrintable(ink.name()));
-    } else {
-        QCOMPARE(shot, before);
-        QTRY_VERIFY(counter.paints > 0);
-        QTRY_VERIFY(screen() != before);
-    }
+    else
+        QVERIFY(counter.paints > 10);
     // What a repaint of the whole window paints, the way its backing store is painted.
     QImage repainted(shot.size(), shot.format());
     window->render(&repainted);
