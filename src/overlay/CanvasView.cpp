@@ -725,13 +725,16 @@ void CanvasView::scheduleFrame()
         presentFrame(!joinsFrame);
         return;
     }
-    // A frame painted straight to the window still waits for the handler that asked for
-    // it to finish its change, as a repaint would: at once means as soon as that is done.
     m_frameScheduled = true;
+    if (atOnce) {
+        // Painted straight to the window, it still waits for the handler that asked for it
+        // to finish its change, as a repaint would.
+        frameDue(!joinsFrame, now);
+        return;
+    }
     QPointer<CanvasView> self(this);
-    const bool newFrame = !joinsFrame;
-    const double due = atOnce ? now : *m_lastFrameAt + interval;
-    platform::current().timers().singleShot(due - now, this, [self, due, interval, newFrame] {
+    const double due = *m_lastFrameAt + interval;
+    platform::current().timers().singleShot(due - now, this, [self, due, interval] {
         CanvasView* canvas = self.data();
         if (!canvas || !canvas->m_frameScheduled)
             return;
@@ -740,7 +743,7 @@ void CanvasView::scheduleFrame()
         // too, and a long drag is painted at the display's rate rather than a few percent
         // below it. Far behind, the rhythm starts anew rather than catching up in a burst.
         const bool onTime = platform::current().clock().now() - due < interval;
-        canvas->frameDue(newFrame, onTime ? std::optional<double>(due) : std::nullopt);
+        canvas->frameDue(true, onTime ? std::optional<double>(due) : std::nullopt);
     });
 }
 
@@ -752,7 +755,8 @@ void CanvasView::frameDue(bool newFrame, std::optional<double> due)
     }
     // The event loop hands out the window system's events after its timers: a frame
     // painted now would leave out the samples that came in with it, and they would wait a
-    // whole frame more. Painted after them, as Qt's repaint would be.
+    // whole frame more. Painted after them and after the running handler, as Qt's repaint
+    // would be.
     QPointer<CanvasView> self(this);
     QMetaObject::invokeMethod(
         this,
