@@ -7,10 +7,50 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <functional>
 #include <mutex>
 
+#include <sys/mman.h>
+
 namespace quillo {
+
+namespace {
+
+// A transparent image in anonymous memory of its own: its pages are zero and cost nothing
+// until touched. The layer is as large as the screen (33 MB at 3840x2160) and ink covers
+// little of it; filled at once, the first stroke of every showing paid for every page.
+QImage zeroedImage(QSize pixels)
+{
+    constexpr auto format = QImage::Format_ARGB32_Premultiplied;
+    const qsizetype bytesPerLine = qsizetype(pixels.width()) * 4;
+    const size_t bytes = size_t(bytesPerLine) * size_t(pixels.height());
+    void* data = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (data != MAP_FAILED) {
+        struct Mapping {
+            void* data;
+            size_t bytes;
+        };
+        auto* mapping = new Mapping{data, bytes};
+        QImage image(
+            static_cast<uchar*>(data), pixels.width(), pixels.height(), bytesPerLine, format,
+            [](void* info) {
+                auto* m = static_cast<Mapping*>(info);
+                ::munmap(m->data, m->bytes);
+                delete m;
+            },
+            mapping);
+        if (!image.isNull())
+            return image;
+        ::munmap(data, bytes);
+        delete mapping;
+    }
+    QImage image(pixels, format);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+} // namespace
 
 void CanvasInkLayer::ensure(QSize size, qreal devicePixelRatio)
 {
@@ -20,9 +60,19 @@ void CanvasInkLayer::ensure(QSize size, qreal devicePixelRatio)
     m_dpr = devicePixelRatio;
     const QSize pixels(static_cast<int>(std::ceil(size.width() * devicePixelRatio)),
                        static_cast<int>(std::ceil(size.height() * devicePixelRatio)));
-    m_image = QImage(pixels.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    m_image = QImage(); // the old pages go before the new ones are asked for
+    m_image = zeroedImage(pixels.expandedTo(QSize(1, 1)));
     m_image.setDevicePixelRatio(devicePixelRatio);
+    m_inked = QRegion();
     m_valid = false;
+}
+
+void CanvasInkLayer::markInked(const QList<QRectF>& pieces)
+{
+    for (const QRectF& piece : pieces)
+        m_inked += deviceRect(piece).adjusted(-1, -1, 1, 1) & m_image.rect();
+    if (m_inked.rectCount() > 256)
+        m_inked = m_inked.boundingRect();
 }
 
 namespace {
@@ -194,7 +244,15 @@ template <typename F> void CanvasInkLayer::forHeld(QList<quint64>& serials, F&& 
 
 void CanvasInkLayer::clear()
 {
-    m_image.fill(Qt::transparent);
+    if (!m_inked.isEmpty()) {
+        uchar* bits = m_image.bits();
+        const qsizetype bytesPerLine = m_image.bytesPerLine();
+        for (const QRect& r : std::as_const(m_inked))
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                std::memset(bits + y * bytesPerLine + qsizetype(r.left()) * 4, 0,
+                            size_t(r.width()) * 4);
+    }
+    m_inked = QRegion();
     m_held = 0;
     m_stale = QRegion();
     m_stalePieces.clear();
@@ -240,8 +298,11 @@ void CanvasInkLayer::sync(const QList<InkStroke>& strokes)
     }
     if (end > m_held) {
         paintStrokes(strokes, m_held, end);
-        for (qsizetype i = m_held; i < end; ++i)
-            indexAppend(strokes[i].paintPieces());
+        for (qsizetype i = m_held; i < end; ++i) {
+            QList<QRectF> pieces = strokes[i].paintPieces();
+            markInked(pieces);
+            indexAppend(std::move(pieces));
+        }
         m_held = end;
     }
 }
@@ -276,10 +337,14 @@ void CanvasInkLayer::rebuild(const QList<InkStroke>& strokes, qsizetype end)
                 }
         }
     }
-    // The busiest tiles first, so that no long one is left for the end.
-    QList<qsizetype> order(onTile.size());
-    for (qsizetype t = 0; t < order.size(); ++t)
-        order[t] = t;
+    // Tiles with no ink, before or now, are transparent already. The busiest tiles first,
+    // so that no long one is left for the end.
+    QList<qsizetype> order;
+    for (qsizetype t = 0; t < onTile.size(); ++t)
+        if (!onTile[t].isEmpty() || m_inked.intersects(tileRect(static_cast<int>(t % columns),
+                                                                static_cast<int>(t / columns))))
+            order.append(t);
+    m_inked = QRegion();
     std::stable_sort(order.begin(), order.end(), [&onTile](qsizetype a, qsizetype b) {
         return onTile[a].size() > onTile[b].size();
     });
@@ -297,8 +362,10 @@ void CanvasInkLayer::rebuild(const QList<InkStroke>& strokes, qsizetype end)
             });
         },
         [&] {
-            for (QList<QRectF>& p : pieces)
+            for (QList<QRectF>& p : pieces) {
+                markInked(p);
                 indexAppend(std::move(p));
+            }
         });
     m_held = end;
 }

@@ -51,6 +51,7 @@ private:
     QRect deviceRect(const QRectF& r) const;
     QRectF logicalRect(const QRect& device) const;
     QRect tileRect(int column, int row) const;
+    void markInked(const QList<QRectF>& pieces);
 
     // A spatial index of the held strokes: their pieces, by cells of the canvas. Serial
     // numbers follow the list order, so a stroke's index is found by its serial.
@@ -73,6 +74,10 @@ private:
     qreal m_dpr = 0;
     qsizetype m_held = 0;
     bool m_valid = false;
+    // Device pixels that may hold ink; the rest of the image is transparent. A fresh image
+    // is all zeroes, mapped by the kernel only where it is touched, and a clear or a
+    // rebuild touches only what was inked.
+    QRegion m_inked;
     QRegion m_stale; // areas whose strokes changed: cleared and repainted at the next sync
     QList<QRectF> m_stalePieces; // the same, as the pieces of the strokes that went
 };

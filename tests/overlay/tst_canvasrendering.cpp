@@ -569,6 +569,56 @@ private Q_SLOTS:
         QVERIFY(layer.image() == scratch());
     }
 
+    // The layer clears and rebuilds only what it inked; what it no longer holds must not
+    // stay behind anywhere it once painted.
+    void layerLeavesNoInkBehind_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("cleared") << "cleared";
+        QTest::newRow("one erased, then cleared") << "erased";
+        QTest::newRow("rebuilt with other strokes") << "rebuilt";
+        QTest::newRow("made anew at another size") << "resized";
+    }
+    void layerLeavesNoInkBehind()
+    {
+        QFETCH(QString, how);
+        const qreal ratio = 1.5;
+        const QList<Pen>& palette = m_canvas->penPalette();
+        const QList<InkStroke> before = {{wave(QPointF(60, 80), 20), palette[0], 0, 0, {}},
+                                         {wave(QPointF(600, 420), 20), palette[4], 0, 0, {}}};
+        const QList<InkStroke> after = {{wave(QPointF(300, 250), 12), palette[1], 0, 0, {}}};
+        auto scratch = [ratio](QSize size, const QList<InkStroke>& strokes) {
+            QImage image(QSize(std::ceil(size.width() * ratio), std::ceil(size.height() * ratio)),
+                         QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            for (const InkStroke& stroke : strokes)
+                stroke.draw(painter, 0);
+            return image;
+        };
+        QSize size(900, 600);
+        CanvasInkLayer layer;
+        layer.ensure(size, ratio);
+        layer.sync(before);
+        QVERIFY(layer.image() == scratch(size, before));
+        QVERIFY(layer.image() != scratch(size, {}));
+        if (how == "cleared") {
+            layer.clear();
+        } else if (how == "erased") {
+            layer.strokeRemoved(1, before[1].paintPieces());
+            layer.clear();
+        } else if (how == "rebuilt") {
+            layer.invalidate();
+        } else {
+            size = QSize(880, 600);
+            layer.ensure(size, ratio);
+        }
+        layer.sync(after);
+        QVERIFY(layer.image() == scratch(size, after));
+    }
+
     void manyStrokesThenUndoAll()
     {
         for (int i = 0; i < 60; ++i) {
