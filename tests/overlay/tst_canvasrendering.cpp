@@ -23,6 +23,21 @@ QList<QPointF> wave(QPointF start, int n, double step = 6)
     return points;
 }
 
+// What the ink layer must hold: the strokes drawn in order on a cleared image of the
+// canvas's device pixels.
+QImage drawnFromScratch(QSize size, qreal ratio, const QList<InkStroke>& strokes)
+{
+    QImage image(QSize(std::ceil(size.width() * ratio), std::ceil(size.height() * ratio)),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (const InkStroke& stroke : strokes)
+        stroke.draw(painter, 0);
+    return image;
+}
+
 } // namespace
 
 // What the screen shows after painting only what the canvas asked to repaint must be what
@@ -523,15 +538,7 @@ private Q_SLOTS:
             palette[pen], 0));
 
         auto scratch = [&] {
-            QImage image(QSize(std::ceil(size.width() * ratio), std::ceil(size.height() * ratio)),
-                         QImage::Format_ARGB32_Premultiplied);
-            image.setDevicePixelRatio(ratio);
-            image.fill(Qt::transparent);
-            QPainter painter(&image);
-            painter.setRenderHint(QPainter::Antialiasing);
-            for (const InkStroke& stroke : std::as_const(strokes))
-                stroke.draw(painter, 0);
-            return image;
+            return drawnFromScratch(size, ratio, strokes);
         };
         CanvasInkLayer layer;
         layer.ensure(size, ratio);
@@ -588,15 +595,7 @@ private Q_SLOTS:
                                          {wave(QPointF(600, 420), 20), palette[4], 0, 0, {}}};
         const QList<InkStroke> after = {{wave(QPointF(300, 250), 12), palette[1], 0, 0, {}}};
         auto scratch = [ratio](QSize size, const QList<InkStroke>& strokes) {
-            QImage image(QSize(std::ceil(size.width() * ratio), std::ceil(size.height() * ratio)),
-                         QImage::Format_ARGB32_Premultiplied);
-            image.setDevicePixelRatio(ratio);
-            image.fill(Qt::transparent);
-            QPainter painter(&image);
-            painter.setRenderHint(QPainter::Antialiasing);
-            for (const InkStroke& stroke : strokes)
-                stroke.draw(painter, 0);
-            return image;
+            return drawnFromScratch(size, ratio, strokes);
         };
         QSize size(900, 600);
         CanvasInkLayer layer;
