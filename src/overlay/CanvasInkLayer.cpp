@@ -64,6 +64,7 @@ void CanvasInkLayer::ensure(QSize size, qreal devicePixelRatio)
     m_image = zeroedImage(pixels.expandedTo(QSize(1, 1)));
     m_image.setDevicePixelRatio(devicePixelRatio);
     m_inked = QRegion();
+    m_inkedPointsDirty = true;
     m_valid = false;
 }
 
@@ -73,6 +74,7 @@ void CanvasInkLayer::markInked(const QList<QRectF>& pieces)
         m_inked += deviceRect(piece).adjusted(-1, -1, 1, 1) & m_image.rect();
     if (m_inked.rectCount() > 256)
         m_inked = m_inked.boundingRect();
+    m_inkedPointsDirty = true;
 }
 
 namespace {
@@ -253,6 +255,7 @@ void CanvasInkLayer::clear()
                             size_t(r.width()) * 4);
     }
     m_inked = QRegion();
+    m_inkedPointsDirty = true;
     m_held = 0;
     m_stale = QRegion();
     m_stalePieces.clear();
@@ -345,6 +348,7 @@ void CanvasInkLayer::rebuild(const QList<InkStroke>& strokes, qsizetype end)
                                                                 static_cast<int>(t / columns))))
             order.append(t);
     m_inked = QRegion();
+    m_inkedPointsDirty = true;
     std::stable_sort(order.begin(), order.end(), [&onTile](qsizetype a, qsizetype b) {
         return onTile[a].size() > onTile[b].size();
     });
@@ -495,9 +499,24 @@ void CanvasInkLayer::paintStrokes(const QList<InkStroke>& strokes, qsizetype fro
         strokes[i].draw(painter, 0);
 }
 
-void CanvasInkLayer::paint(QPainter& painter) const
+void CanvasInkLayer::paint(QPainter& painter, const QRegion& area) const
 {
+    // Only where ink may be: elsewhere the layer is transparent, compositing it there is
+    // work for nothing, and its pages there have never been touched (each first read
+    // would be a page fault, frame after frame on fresh ground).
+    if (m_inkedPointsDirty) {
+        m_inkedPoints = QRegion();
+        for (const QRect& r : m_inked)
+            m_inkedPoints += logicalRect(r).toAlignedRect();
+        m_inkedPointsDirty = false;
+    }
+    const QRegion where = m_inkedPoints & area;
+    if (where.isEmpty())
+        return;
+    painter.save();
+    painter.setClipRegion(where, Qt::IntersectClip);
     painter.drawImage(QPointF(0, 0), m_image);
+    painter.restore();
 }
 
 } // namespace quillo

@@ -32,7 +32,8 @@ public:
     qsizetype heldCount() const { return m_held; }
     bool isValid() const { return m_valid; }
     const QImage& image() const { return m_image; }
-    void paint(QPainter& painter) const;
+    // Composites the layer where it meets `area` (points).
+    void paint(QPainter& painter, const QRegion& area) const;
     // Indices, in order, of the held strokes whose paint may reach `area` (their pieces
     // meet it); the others certainly do not.
     QList<qsizetype> heldNear(const QRectF& area) const;
@@ -78,6 +79,8 @@ private:
     // is all zeroes, mapped by the kernel only where it is touched, and a clear or a
     // rebuild touches only what was inked.
     QRegion m_inked;
+    mutable QRegion m_inkedPoints; // the same in points, rounded outward
+    mutable bool m_inkedPointsDirty = true;
     QRegion m_stale; // areas whose strokes changed: cleared and repainted at the next sync
     QList<QRectF> m_stalePieces; // the same, as the pieces of the strokes that went
 };

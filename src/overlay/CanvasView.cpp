@@ -858,7 +858,7 @@ void CanvasView::paintRegion(QPainter& painter, const QRegion& region)
         if (!strokes.isEmpty() || !m_inkLayer.image().isNull()) {
             m_inkLayer.ensure(size(), devicePixelRatioF());
             m_inkLayer.sync(strokes);
-            m_inkLayer.paint(painter);
+            m_inkLayer.paint(painter, region);
         }
         bool anyLaser = false;
         for (qsizetype i = m_inkLayer.heldCount(); i < strokes.size(); ++i) {
