@@ -757,14 +757,9 @@ void CanvasView::frameDue(bool newFrame, std::optional<double> due)
     // painted now would leave out the samples that came in with it, and they would wait a
     // whole frame more. Painted after them and after the running handler, as Qt's repaint
     // would be.
-    QPointer<CanvasView> self(this);
+    // Qt drops the call if the canvas is gone by then.
     QMetaObject::invokeMethod(
-        this,
-        [self, newFrame, due] {
-            if (self)
-                self->presentFrame(newFrame, due);
-        },
-        Qt::QueuedConnection);
+        this, [this, newFrame, due] { presentFrame(newFrame, due); }, Qt::QueuedConnection);
 }
 
 namespace {
