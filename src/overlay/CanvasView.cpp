@@ -805,8 +805,14 @@ void CanvasView::presentFrame(bool newFrame, std::optional<double> due)
             m_presented = QRegion();
             m_pendingRepaint = m_frameRegion;
             paintRegion(painter, region);
-        }))
+        })) {
+        // Nothing more to paint until the next frame is due: the samples of a drag may wait
+        // for it together rather than each waking this thread.
+        if (m_mouseDown && m_lastFrameAt && m_frameRegion.isEmpty())
+            platform::current().pointerQuery().restUntilNextFrame(
+                *m_lastFrameAt + frameInterval() - platform::current().clock().now());
         return;
+    }
     update(region);
 }
 

@@ -94,6 +94,11 @@ public:
         (void)window;
         (void)onMotion;
     }
+
+    // Between two frames of a followed drag: nothing is to be painted for `seconds`, when
+    // the next frame is due. A platform whose toolkit wakes this thread for every sample may
+    // let it sleep until then; the samples wait in the toolkit's queue and come together.
+    virtual void restUntilNextFrame(double seconds) { (void)seconds; }
 };
 
 // A region snapshot's picture, or why there is none.

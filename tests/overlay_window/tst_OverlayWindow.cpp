@@ -18,6 +18,7 @@
 #include <sys/mman.h>
 #include <sys/shm.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -100,6 +101,8 @@ private Q_SLOTS:
     void focusComingAndGoingRepaintsNothing();
     void framesOfInkGoStraightToTheScreen_data();
     void framesOfInkGoStraightToTheScreen();
+    void aFollowedDragRestsUntilEachFrameIsDue_data();
+    void aFollowedDragRestsUntilEachFrameIsDue();
     void inPointerModeTheLayersFollowEachChangeOfInk();
     void sharedMemoryIsToldFromTheMemoryMap_data();
     void sharedMemoryIsToldFromTheMemoryMap();
@@ -618,6 +621,66 @@ void TestOverlayWindow::framesOfInkGoStraightToTheScreen()
     QImage repainted(shot.size(), shot.format());
     window->render(&repainted);
     QCOMPARE(screen(), repainted);
+}
+
+void TestOverlayWindow::aFollowedDragRestsUntilEachFrameIsDue_data()
+{
+    QTest::addColumn<bool>("compositing");
+    QTest::addColumn<double>("lateness"); // of every timer
+    QTest::newRow("frames straight to the window") << true << 0.0;
+    QTest::newRow("frames straight to the window, timers 3 ms late") << true << 0.003;
+    QTest::newRow("frames through Qt's repaint, still to come") << false << 0.0;
+}
+
+// A fast followed drag: after each frame painted straight to the window, the platform may
+// rest until the next one is due, and not a moment longer, which would put the frames
+// behind the display. Not before a repaint through Qt, which has not painted the frame yet,
+// and not once the button is up.
+void TestOverlayWindow::aFollowedDragRestsUntilEachFrameIsDue()
+{
+    QFETCH(bool, compositing);
+    QFETCH(double, lateness);
+    m_fp->compositorProbe.compositing = compositing;
+    CountedOverlay overlay;
+    QVERIFY(overlay.exposed());
+    m_fp->time.setLateness(lateness);
+    CanvasView* canvas = overlay.canvas;
+    const double hz = canvas->screen()->refreshRate();
+    const double frame = hz >= 20 && hz <= 500 ? 1 / hz : 1.0 / 60;
+    const auto turn = [this](double seconds) {
+        m_fp->time.advance(seconds);
+        QCoreApplication::processEvents();
+    };
+    auto& pointer = m_fp->pointer;
+    sendMouse(canvas, QEvent::MouseButtonPress, QPointF(100, 200));
+    QVERIFY(pointer.followed);
+    const double start = m_fp->time.now();
+    const int samples = 400; // 1 ms apart
+    for (int i = 1; i <= samples; ++i) {
+        turn(0.001);
+        pointer.onFollowedMotion(canvas->mapTo(overlay.window, QPointF(100 + i, 200 + i % 9)));
+        QCoreApplication::processEvents();
+    }
+    const auto rests = pointer.rests;
+    sendMouse(canvas, QEvent::MouseButtonRelease, QPointF(100 + samples, 200 + samples % 9));
+    for (int i = 0; i < 5; ++i)
+        turn(frame);
+    QCOMPARE(pointer.rests.size(), rests.size());
+    if (!compositing) {
+        QVERIFY(rests.empty());
+        return;
+    }
+    // One a frame, not one a sample.
+    const double span = m_fp->time.now() - start;
+    QVERIFY2(rests.size() >= span / frame - 8 && rests.size() <= span / frame + 1,
+             qPrintable(QString::number(rests.size())));
+    for (const auto& rest : rests) {
+        QVERIFY2(rest.seconds > 0 && rest.seconds <= frame + 1e-9,
+                 qPrintable(QString::number(rest.seconds)));
+        // Each ends on the display's rhythm, counted from the frame of the press.
+        const double frames = (rest.at + rest.seconds - start) / frame;
+        QVERIFY2(std::abs(frames - std::round(frames)) < 1e-6, qPrintable(QString::number(frames)));
+    }
 }
 
 // A Wayland compositor with layers shows the ink there in pointer mode, and is told of

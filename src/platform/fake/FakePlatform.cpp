@@ -5,6 +5,7 @@ namespace quillo::platform::fake {
 FakePlatform::FakePlatform()
 {
     scroll.passthrough = &passthrough;
+    pointer.clock = &time;
     install(this);
 }
 

@@ -69,9 +69,19 @@ public:
         followed = window;
         onFollowedMotion = window ? std::move(onMotion) : nullptr;
     }
+    void restUntilNextFrame(double seconds) override
+    {
+        rests.push_back({clock ? clock->now() : 0, seconds});
+    }
     std::optional<QPoint> pos;
     bool primaryHeld = false;
     int queries = 0;
+    struct Rest {
+        double at;
+        double seconds;
+    };
+    std::vector<Rest> rests; // asked between frames, at the time of `clock`
+    const Clock* clock = nullptr;
     QWindow* followed = nullptr; // the window whose drag motion is being followed
     std::function<void(QPointF)> onFollowedMotion;
 };

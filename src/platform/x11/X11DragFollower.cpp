@@ -8,7 +8,9 @@
 
 #include <xcb/xinput.h>
 
+#include <errno.h>
 #include <sched.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace quillo::platform::x11 {
@@ -89,6 +91,19 @@ void X11DragFollower::follow(QWindow* window, std::function<void(QPointF)> onMot
     m_opcode = xinput->major_opcode;
     QCoreApplication::instance()->installNativeEventFilter(this);
     m_installed = true;
+}
+
+void X11DragFollower::rest(double seconds)
+{
+    // Longer than a frame at the slowest refresh there is is not a wait for a frame.
+    if (!m_onMotion || !(seconds > 0) || seconds > 0.05)
+        return;
+    // The frame just painted must not wait with us.
+    if (xcb_connection_t* c = connection())
+        xcb_flush(c);
+    timespec left{0, static_cast<long>(seconds * 1e9)};
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
 }
 
 bool X11DragFollower::isTablet(uint16_t device)

@@ -29,6 +29,12 @@ public:
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
+    // Sleeps `seconds` while a drag is followed, once what was asked of the X server is on
+    // its way: Qt's reader thread wakes this one for every event it reads, a thousand times a
+    // second with a fast mouse, and between two frames there is nothing to do with them.
+    // What comes meanwhile waits in Qt's queue and is followed, in order, after.
+    void rest(double seconds);
+
 private:
     bool isTablet(uint16_t device);
 

@@ -265,6 +265,12 @@ void X11PointerQuery::followDrag(QWindow* window, std::function<void(QPointF)> o
         m_follower->follow(window, std::move(onMotion));
 }
 
+void X11PointerQuery::restUntilNextFrame(double seconds)
+{
+    if (m_follower)
+        m_follower->rest(seconds);
+}
+
 std::optional<QPoint> X11PointerQuery::position()
 {
     if (!connection())

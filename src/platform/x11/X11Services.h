@@ -44,6 +44,7 @@ public:
     std::optional<QPoint> position() override;
     bool primaryButtonHeld() override;
     void followDrag(QWindow* window, std::function<void(QPointF)> onMotion) override;
+    void restUntilNextFrame(double seconds) override;
 
 private:
     std::unique_ptr<X11DragFollower> m_follower;

@@ -654,7 +654,7 @@ void TestX11Backend::scrollReachesWindowBelow()
 
 // Drag motion reaches the window through the backend as soon as its press has, and never
 // ahead of a press or release still on its way through Qt: strokes sent in one burst keep
-// each sample with its own press.
+// each sample with its own press. Motion that comes while the backend rests waits for it.
 void TestX11Backend::dragMotionIsFollowedInOrder()
 {
     X11PointerQuery pointer;
@@ -687,6 +687,8 @@ void TestX11Backend::dragMotionIsFollowedInOrder()
     for (int x = 20; x <= 60; x += 10) {
         move(x);
         sync();
+        // Resting between frames, as the canvas does: what comes meanwhile is followed after.
+        pointer.restUntilNextFrame(0.004);
         QTest::qWait(5);
     }
     button(false);
