@@ -65,6 +65,7 @@ X11DragFollower::X11DragFollower() = default;
 X11DragFollower::~X11DragFollower()
 {
     m_together.end();
+    keepEverySample(false);
     if (m_installed && QCoreApplication::instance())
         QCoreApplication::instance()->removeNativeEventFilter(this);
 }
@@ -75,6 +76,7 @@ void X11DragFollower::follow(QWindow* window, std::function<void(QPointF)> onMot
         m_together.begin();
     else
         m_together.end();
+    keepEverySample(window != nullptr);
     m_window = window;
     m_paused = false;
     m_windowId = window ? static_cast<uint32_t>(window->winId()) : 0;
@@ -91,6 +93,21 @@ void X11DragFollower::follow(QWindow* window, std::function<void(QPointF)> onMot
     m_opcode = xinput->major_opcode;
     QCoreApplication::instance()->installNativeEventFilter(this);
     m_installed = true;
+}
+
+void X11DragFollower::keepEverySample(bool keep)
+{
+    // Qt drops a motion event that has another behind it in its queue, before any filter
+    // sees it: the samples that wait out a rest, or a frame being painted, would be lost to
+    // the stroke but the last.
+    if (keep && !m_compressionSaved) {
+        m_compressionWas = QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents);
+        m_compressionSaved = true;
+        QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
+    } else if (!keep && m_compressionSaved) {
+        QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, m_compressionWas);
+        m_compressionSaved = false;
+    }
 }
 
 void X11DragFollower::rest(double seconds)

@@ -37,6 +37,7 @@ public:
 
 private:
     bool isTablet(uint16_t device);
+    void keepEverySample(bool keep);
 
     // Qt reads the X connection in a thread of its own and wakes this one for each event
     // it reads: a thousand a second in a fast drag, each a wake-up from one processor to
@@ -61,6 +62,8 @@ private:
     uint32_t m_windowId = 0;
     double m_scale = 1; // device pixels a point, as the drag began
     bool m_paused = false; // a press or release is on its way through Qt
+    bool m_compressionSaved = false; // Qt's motion compression is off while following
+    bool m_compressionWas = true;
     std::function<void(QPointF)> m_onMotion;
     uint8_t m_opcode = 0;
     bool m_installed = false;

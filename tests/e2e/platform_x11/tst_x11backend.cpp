@@ -654,7 +654,8 @@ void TestX11Backend::scrollReachesWindowBelow()
 
 // Drag motion reaches the window through the backend as soon as its press has, and never
 // ahead of a press or release still on its way through Qt: strokes sent in one burst keep
-// each sample with its own press. Motion that comes while the backend rests waits for it.
+// each sample with its own press. Motion that comes while the backend rests waits for it,
+// every sample of it.
 void TestX11Backend::dragMotionIsFollowedInOrder()
 {
     X11PointerQuery pointer;
@@ -687,29 +688,25 @@ void TestX11Backend::dragMotionIsFollowedInOrder()
     for (int x = 20; x <= 60; x += 10) {
         move(x);
         sync();
-        // Resting between frames, as the canvas does: what comes meanwhile is followed after.
-        pointer.restUntilNextFrame(0.004);
         QTest::qWait(5);
     }
+    // Resting between frames, as the canvas does: motion that comes meanwhile piles up in
+    // Qt's queue, and every sample of it is followed after, none merged into the next.
+    for (int x = 70; x <= 110; x += 10) {
+        move(x);
+        sync();
+    }
+    pointer.restUntilNextFrame(0.03);
     button(false);
     sync();
     QTRY_VERIFY(window.log.size() > 1 && window.log.last().startsWith(QStringLiteral("release")));
-    // The server may merge motion that it has not handed out yet; what comes is followed,
-    // in order, where the pointer was.
-    QCOMPARE(window.log.first(), QStringLiteral("press 10"));
-    QCOMPARE(window.log.last(), QStringLiteral("release 60"));
-    const QStringList between = window.log.mid(1, window.log.size() - 2);
-    QVERIFY2(!between.filter(QStringLiteral("followed ")).isEmpty(),
-             qPrintable(window.log.join(QStringLiteral(", "))));
-    int last = 10;
-    for (const QString& entry : between) {
-        const int x = entry.section(QLatin1Char(' '), 1).toInt();
-        if (entry.startsWith(QStringLiteral("moved ")) && x == last)
-            continue; // Qt's own move to where the release is, which it has not seen yet
-        QVERIFY2(entry.startsWith(QStringLiteral("followed ")) && x > last && x % 10 == 0,
-                 qPrintable(window.log.join(QStringLiteral(", "))));
-        last = x;
-    }
+    QStringList expected{QStringLiteral("press 10")};
+    for (int x = 20; x <= 110; x += 10)
+        expected << QStringLiteral("followed %1").arg(x);
+    expected << QStringLiteral("release 110");
+    // Qt's own move to where the release is, which it has not seen yet, may come too.
+    window.log.removeAll(QStringLiteral("moved 110"));
+    QCOMPARE(window.log, expected);
 
     // Once a drag is being followed, the rest of it and two more strokes in one burst,
     // each stroke in its own range of x.
