@@ -112,7 +112,7 @@ void X11DragFollower::keepEverySample(bool keep)
 
 void X11DragFollower::rest(double seconds)
 {
-    // Longer than a frame at the slowest refresh there is is not a wait for a frame.
+    // Longer than a frame at 20 Hz, the slowest rate the canvas paints at, is no wait for one.
     if (!m_onMotion || !(seconds > 0) || seconds > 0.05)
         return;
     // The frame just painted must not wait with us.
