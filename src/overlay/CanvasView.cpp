@@ -728,8 +728,12 @@ void CanvasView::scheduleFrame()
     m_frameScheduled = true;
     if (atOnce) {
         // Painted straight to the window, it still waits for the handler that asked for it
-        // to finish its change, as a repaint would.
-        frameDue(!joinsFrame, now);
+        // to finish its change, as a repaint would. Less than a frame past its due time (the
+        // samples that waited out a rest come just after it), it keeps the display's rhythm
+        // as a frame from the timer does; counted from now, every frame would slip by the
+        // wake-up.
+        const double due = m_lastFrameAt ? *m_lastFrameAt + interval : now;
+        frameDue(!joinsFrame, !joinsFrame && now - due < interval ? due : now);
         return;
     }
     QPointer<CanvasView> self(this);

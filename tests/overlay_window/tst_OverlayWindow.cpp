@@ -627,9 +627,11 @@ void TestOverlayWindow::aFollowedDragRestsUntilEachFrameIsDue_data()
 {
     QTest::addColumn<bool>("compositing");
     QTest::addColumn<double>("lateness"); // of every timer
-    QTest::newRow("frames straight to the window") << true << 0.0;
-    QTest::newRow("frames straight to the window, timers 3 ms late") << true << 0.003;
-    QTest::newRow("frames through Qt's repaint, still to come") << false << 0.0;
+    QTest::addColumn<bool>("sleeps");     // the platform sleeps through each rest
+    QTest::newRow("frames straight to the window") << true << 0.0 << false;
+    QTest::newRow("frames straight to the window, timers 3 ms late") << true << 0.003 << false;
+    QTest::newRow("frames straight to the window, each rest slept") << true << 0.0 << true;
+    QTest::newRow("frames through Qt's repaint, still to come") << false << 0.0 << false;
 }
 
 // A fast followed drag: after each frame painted straight to the window, the platform may
@@ -640,6 +642,7 @@ void TestOverlayWindow::aFollowedDragRestsUntilEachFrameIsDue()
 {
     QFETCH(bool, compositing);
     QFETCH(double, lateness);
+    QFETCH(bool, sleeps);
     m_fp->compositorProbe.compositing = compositing;
     CountedOverlay overlay;
     QVERIFY(overlay.exposed());
@@ -656,14 +659,36 @@ void TestOverlayWindow::aFollowedDragRestsUntilEachFrameIsDue()
     QVERIFY(pointer.followed);
     const double start = m_fp->time.now();
     const int samples = 400; // 1 ms apart
-    for (int i = 1; i <= samples; ++i) {
-        turn(0.001);
+    int i = 1;
+    const auto send = [&] {
         pointer.onFollowedMotion(canvas->mapTo(overlay.window, QPointF(100 + i, 200 + i % 9)));
+        ++i;
+    };
+    // As a real rest: time goes by, waking takes a moment, and the samples that came
+    // meanwhile are handed over together after it.
+    const auto sleepThrough = [&](size_t restsBefore) {
+        if (!sleeps || pointer.rests.size() == restsBefore)
+            return false;
+        const double slept = pointer.rests.back().seconds + 0.0002;
+        m_fp->time.advance(slept);
+        for (int k = 0; k <= int(slept / 0.001) && i <= samples; ++k)
+            send();
         QCoreApplication::processEvents();
+        return true;
+    };
+    while (i <= samples) {
+        size_t restsBefore = pointer.rests.size();
+        turn(0.001);
+        if (sleepThrough(restsBefore))
+            continue;
+        restsBefore = pointer.rests.size();
+        send();
+        QCoreApplication::processEvents();
+        sleepThrough(restsBefore);
     }
     const auto rests = pointer.rests;
     sendMouse(canvas, QEvent::MouseButtonRelease, QPointF(100 + samples, 200 + samples % 9));
-    for (int i = 0; i < 5; ++i)
+    for (int k = 0; k < 5; ++k)
         turn(frame);
     QCOMPARE(pointer.rests.size(), rests.size());
     if (!compositing) {
