@@ -711,6 +711,20 @@ double CanvasView::frameInterval() const
     return hz >= 20 && hz <= 500 ? 1 / hz : 1.0 / 60;
 }
 
+namespace {
+
+// When a frame painted `now` counts as painted, for the rhythm of the ones after it. A little
+// late (timers in whole milliseconds, a busy event loop, samples that waited out a rest), at
+// its due time: the next one is not late too, and a long drag is painted at the display's
+// rate rather than a few percent below it. Far behind, the rhythm starts anew rather than
+// catching up in a burst.
+std::optional<double> countedAt(std::optional<double> due, double now, double interval)
+{
+    return due && now - *due < interval ? due : std::nullopt;
+}
+
+} // namespace
+
 void CanvasView::scheduleFrame()
 {
     if (m_frameScheduled)
@@ -726,28 +740,20 @@ void CanvasView::scheduleFrame()
         return;
     }
     m_frameScheduled = true;
+    const std::optional<double> due =
+        m_lastFrameAt ? std::optional<double>(*m_lastFrameAt + interval) : std::nullopt;
     if (atOnce) {
         // Painted straight to the window, it still waits for the handler that asked for it
-        // to finish its change, as a repaint would. Less than a frame past its due time (the
-        // samples that waited out a rest come just after it), it keeps the display's rhythm
-        // as a frame from the timer does; counted from now, every frame would slip by the
-        // wake-up.
-        const double due = m_lastFrameAt ? *m_lastFrameAt + interval : now;
-        frameDue(!joinsFrame, !joinsFrame && now - due < interval ? due : now);
+        // to finish its change, as a repaint would.
+        frameDue(!joinsFrame, countedAt(due, now, interval).value_or(now));
         return;
     }
     QPointer<CanvasView> self(this);
-    const double due = *m_lastFrameAt + interval;
-    platform::current().timers().singleShot(due - now, this, [self, due, interval] {
+    platform::current().timers().singleShot(*due - now, this, [self, due, interval] {
         CanvasView* canvas = self.data();
         if (!canvas || !canvas->m_frameScheduled)
             return;
-        // A frame that comes a little late (timers in whole milliseconds, a busy event loop)
-        // keeps the display's rhythm: counted from its due time, the next one is not late
-        // too, and a long drag is painted at the display's rate rather than a few percent
-        // below it. Far behind, the rhythm starts anew rather than catching up in a burst.
-        const bool onTime = platform::current().clock().now() - due < interval;
-        canvas->frameDue(true, onTime ? std::optional<double>(due) : std::nullopt);
+        canvas->frameDue(true, countedAt(due, platform::current().clock().now(), interval));
     });
 }
 
