@@ -8,9 +8,11 @@
 //                                                  it and until SETTLE s after the release
 //   pipeline_driver fill COUNT SEED X Y W H                  COUNT short strokes, as fast as taken
 //   pipeline_driver key KEYSYM...                            press the keys in order, release all
-//   pipeline_driver show NAME WX WY WW WH KEYSYM...          hot key to mapped/cursor/pixels
+//   pipeline_driver show NAME WX WY WW WH KEYSYM...          hot key to mapped (or moved onto
+//                                                            the screen)/cursor/pixels
 //   pipeline_driver latency X Y COUNT RATE                   movement to ink on screen
-//   pipeline_driver wait-map NAME SECONDS                    until a window of that name is mapped
+//   pipeline_driver wait-map NAME SECONDS                    until a window of that name is on
+//                                                            screen
 #include <poll.h>
 
 #include <xcb/damage.h>
@@ -144,7 +146,13 @@ std::string windowName(xcb_window_t w)
                        static_cast<size_t>(xcb_get_property_value_length(r.get())));
 }
 
-// A mapped top-level window of that name, or none.
+// Whether a rectangle of the root lies (partly) on the screen.
+bool onScreen(int x, int y, int w, int h)
+{
+    return x + w > 0 && y + h > 0 && x < screen->width_in_pixels && y < screen->height_in_pixels;
+}
+
+// A top-level window of that name on screen (mapped, and not kept off the screen), or none.
 xcb_window_t findMapped(const std::string& name)
 {
     Reply<xcb_query_tree_reply_t> tree(
@@ -155,7 +163,11 @@ xcb_window_t findMapped(const std::string& name)
     for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
         Reply<xcb_get_window_attributes_reply_t> a(xcb_get_window_attributes_reply(
             conn, xcb_get_window_attributes(conn, children[i]), nullptr));
-        if (a && a->map_state == XCB_MAP_STATE_VIEWABLE && windowName(children[i]) == name)
+        if (!a || a->map_state != XCB_MAP_STATE_VIEWABLE || windowName(children[i]) != name)
+            continue;
+        Reply<xcb_get_geometry_reply_t> g(
+            xcb_get_geometry_reply(conn, xcb_get_geometry(conn, children[i]), nullptr));
+        if (g && onScreen(g->x, g->y, g->width, g->height))
             return children[i];
     }
     return XCB_NONE;
@@ -332,8 +344,8 @@ int key(int argc, char** argv)
     return 0;
 }
 
-// Time from the hot key to: a window of the given name mapped, the pointer's cursor
-// changed, and the watched rectangle of the screen changed.
+// Time from the hot key to: a window of the given name mapped (or moved onto the screen),
+// the pointer's cursor changed, and the watched rectangle of the screen changed.
 int show(int argc, char** argv)
 {
     if (argc < 8)
@@ -372,8 +384,14 @@ int show(int argc, char** argv)
             const uint8_t type = e->response_type & 0x7f;
             if (std::getenv("PIPELINE_DRIVER_TRACE"))
                 std::fprintf(stderr, "%.3f ms: event %d\n", t * 1e3, type);
-            if (type == XCB_MAP_NOTIFY && mapped < 0)
+            if (type == XCB_MAP_NOTIFY && mapped < 0) {
                 maps.emplace_back(reinterpret_cast<xcb_map_notify_event_t*>(e)->window, t);
+            } else if (type == XCB_CONFIGURE_NOTIFY && mapped < 0) {
+                // A window kept mapped off the screen between showings comes back by a move.
+                const auto* c = reinterpret_cast<xcb_configure_notify_event_t*>(e);
+                if (onScreen(c->x, c->y, c->width, c->height))
+                    maps.emplace_back(c->window, t);
+            }
             else if (type == fixesEvent + XCB_XFIXES_CURSOR_NOTIFY && cursor < 0)
                 cursor = t;
             std::free(e);

@@ -100,8 +100,16 @@ bool OverlayWindow::eventFilter(QObject* watched, QEvent* event)
 
 void OverlayWindow::paintEvent(QPaintEvent* event)
 {
-    if (!m_frozenBackground)
+    if (!m_frozenBackground) {
+        // Nothing over the window (one waiting for its next showing): it shows nothing,
+        // whatever its backing store held.
+        if (!m_content || !m_content->isVisible()) {
+            QPainter p(this);
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.fillRect(event->rect(), Qt::transparent);
+        }
         return;
+    }
     QPainter p(this);
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.setClipRegion(event->region());

@@ -33,6 +33,11 @@ public:
     // The same on `painter`, in window coordinates.
     void renderContentOnly(QPainter& painter);
 
+    // Where the window was before it was parked off the screens to wait for the next
+    // showing (mapped, and shown as far as Qt knows); nullopt when it is not parked.
+    const std::optional<QRect>& parkedFrom() const { return m_parkedFrom; }
+    void setParkedFrom(std::optional<QRect> frame) { m_parkedFrom = frame; }
+
     // Told when the window is being closed (not when it is merely hidden).
     std::function<void()> onWillClose;
 
@@ -47,6 +52,7 @@ protected:
 private:
     std::optional<QImage> m_frozenBackground;
     QPointer<QWidget> m_content;
+    std::optional<QRect> m_parkedFrom;
     bool m_contentOnly = false;
 };
 

@@ -33,9 +33,32 @@ OverlayWindow* takeWindow(const QRect& frame)
     spareWindow().clear();
     if (!window)
         return new OverlayWindow(frame);
-    if (window->geometry() != frame)
+    // A parked window comes back when it is shown, wearing its cursor by then.
+    if (!window->parkedFrom() && window->geometry() != frame)
         window->setGeometry(frame);
     return window;
+}
+
+// Out of sight until the next showing: parked off the screens, still mapped, where the
+// platform can (showing it again is then a move, not a map), hidden otherwise.
+void putAway(OverlayWindow* window)
+{
+    if (window->parkedFrom() || !window->isVisible())
+        return;
+    auto& stacking = platform::current().overlayStacking();
+    QWindow* handle = window->windowHandle();
+    if (const auto place = handle ? stacking.parkingPlace(handle) : std::nullopt) {
+        const QRect home = window->geometry();
+        window->move(*place);
+        if (stacking.parked(handle)) {
+            window->setParkedFrom(home);
+            return;
+        }
+        window->hide();
+        window->setGeometry(home);
+        return;
+    }
+    window->hide();
 }
 
 // What the window needs before it is mapped, whoever maps it: a window kept from an
@@ -66,7 +89,11 @@ void OverlayWindowController::mapAhead(const AppConfig& config)
 {
     OverlayWindow* window = spareWindow().data();
     QWindow* handle = window ? window->windowHandle() : nullptr;
-    if (!handle || window->isVisible() || window->geometry() != virtualFrame())
+    if (!handle)
+        return;
+    const QRect frame = virtualFrame();
+    if (window->parkedFrom() ? *window->parkedFrom() != frame
+                             : window->isVisible() || window->geometry() != frame)
         return;
     auto& platform = platform::current();
     if (!platform.compositor().isCompositing())
@@ -111,9 +138,10 @@ OverlayWindowController::~OverlayWindowController()
         canvas->onDismiss = nullptr;
         canvas->onPointerModeChanged = nullptr;
     }
-    if (OverlayWindow* window = m_window.data()) {
+    OverlayWindow* window = m_window.data();
+    if (window) {
         window->onWillClose = nullptr;
-        window->hide();
+        putAway(window);
         window->setContent(nullptr);
         window->setFrozenBackground(std::nullopt);
         window->unsetCursor();
@@ -128,6 +156,10 @@ OverlayWindowController::~OverlayWindowController()
         canvas->hide();
         canvas->deleteLater();
     }
+    // A parked window keeps its picture: cleared now, so that the next showing does not
+    // bring this one's ink back for a frame.
+    if (window && window->parkedFrom())
+        window->repaint();
 }
 
 CanvasView* OverlayWindowController::canvas() const
@@ -156,7 +188,13 @@ void OverlayWindowController::show()
     const auto previousApplication = platform.activeWindow().activeWindowLater();
 
     const QRect frame = virtualFrame();
-    if (!platform.compositor().isCompositing()) {
+    const bool compositing = platform.compositor().isCompositing();
+    if (window->parkedFrom() && !compositing) {
+        // Parked while a compositor ran, which has gone: mapped anew over the picture below.
+        window->hide();
+        window->setParkedFrom(std::nullopt);
+    }
+    if (!compositing) {
         // Nothing would blend the window's transparent parts with the desktop: lay a
         // picture of it under the ink. Once shown, the screen holds our own window.
         if (!window->isVisible() || !window->frozenBackground())
@@ -165,7 +203,9 @@ void OverlayWindowController::show()
         window->setFrozenBackground(std::nullopt);
     }
     chooseFramePath();
-    window->setGeometry(frame);
+    const bool parked = window->parkedFrom().has_value();
+    if (!parked)
+        window->setGeometry(frame);
     canvas->setGeometry(0, 0, frame.width(), frame.height());
     canvas->setToolbarScreen(cornerScreen().translated(-frame.topLeft()));
 
@@ -174,6 +214,13 @@ void OverlayWindowController::show()
     platform.overlayStacking().prepareOverlayWindow(handle);
     // After a map ahead this is the same cursor: nothing new goes to the server.
     readyForMap(window, handle, canvas->cursor());
+    if (parked) {
+        // Back from off the screens (where a map ahead may have moved it already).
+        window->setParkedFrom(std::nullopt);
+        window->setGeometry(frame);
+    }
+    // The canvas came after its window was shown when that window waited parked.
+    canvas->show();
     window->show();
     window->raise();
     window->activateWindow();
@@ -193,9 +240,12 @@ void OverlayWindowController::dismiss()
 {
     endInkWithoutWindow();
     m_pointerToolbar.reset();
-    if (m_window) {
+    // Unmapping would end the grab by itself; a parked window keeps its map.
+    if (m_keyboardGrab)
+        m_keyboardGrab->setWanted(false);
+    if (OverlayWindow* window = m_window.data()) {
         showWholeWindow();
-        m_window->hide();
+        putAway(window);
     }
     // The callback usually drops this controller: run a copy and touch nothing after it.
     if (auto callback = onClose)

@@ -150,9 +150,25 @@ public:
     // Raise and take the keyboard focus (override-redirect windows get none from the WM).
     virtual void raiseAndFocus(QWindow* window) = 0;
     // Maps a hidden, prepared `window` at once, above everything, ahead of the showing that
-    // follows (Qt's waits for round trips first). False where it cannot be done; the
-    // showing maps it then, as always.
+    // follows (Qt's waits for round trips first), or brings a parked one back to where it
+    // was parked from. False where it cannot be done; the showing maps it then, as always.
     virtual bool mapAhead(QWindow* window)
+    {
+        (void)window;
+        return false;
+    }
+    // Where a shown overlay `window` can wait until the next showing, still mapped: a
+    // position (in Qt's coordinates) off every screen. Mapping a screen-sized window makes
+    // the server build and fill a new picture of it before the window and its cursor are
+    // there; moving one back does not. nullopt where the window is hidden between showings.
+    virtual std::optional<QPoint> parkingPlace(QWindow* window)
+    {
+        (void)window;
+        return std::nullopt;
+    }
+    // The window has just been moved to its parking place. True once it is out of sight
+    // there, with the keyboard focus it held given up as an unmap would; false: hide it.
+    virtual bool parked(QWindow* window)
     {
         (void)window;
         return false;

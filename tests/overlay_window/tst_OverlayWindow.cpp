@@ -11,6 +11,7 @@
 #include "platform/fake/FakePlatform.h"
 
 #include <QPainter>
+#include <QScreen>
 #include <QTest>
 #include <QWindow>
 
@@ -98,6 +99,8 @@ private Q_SLOTS:
     void newShowingStartsOutsidePointerMode();
     void windowMappedAheadWearsTheNewCanvasCursor_data();
     void windowMappedAheadWearsTheNewCanvasCursor();
+    void aWindowParkedBetweenShowingsComesBackBlank_data();
+    void aWindowParkedBetweenShowingsComesBackBlank();
     void focusComingAndGoingRepaintsNothing();
     void framesOfInkGoStraightToTheScreen_data();
     void framesOfInkGoStraightToTheScreen();
@@ -502,6 +505,107 @@ void TestOverlayWindow::windowMappedAheadWearsTheNewCanvasCursor()
     QCOMPARE(worn.shape(), Qt::BitmapCursor);
     QCOMPARE(controller.canvas()->cursor().pixmap().cacheKey(), worn.pixmap().cacheKey());
     QCOMPARE(mapped->cursor().pixmap().cacheKey(), worn.pixmap().cacheKey());
+}
+
+namespace {
+
+// What the window last handed to the screen (the offscreen platform keeps it).
+QImage onScreen(QWidget* window)
+{
+    return window->screen()->grabWindow(window->winId()).toImage();
+}
+
+// Whether the window last showed ink at `point`: anything but what it shows where nothing
+// was ever drawn.
+bool inkShownAt(QWidget* window, QPoint point)
+{
+    const QImage shown = onScreen(window).convertToFormat(QImage::Format_RGB32);
+    return shown.pixel(point) != shown.pixel(600, 400);
+}
+
+} // namespace
+
+void TestOverlayWindow::aWindowParkedBetweenShowingsComesBackBlank_data()
+{
+    QTest::addColumn<bool>("canPark");
+    QTest::addColumn<bool>("parkHolds");
+    QTest::addColumn<bool>("compositorStays");
+    QTest::addColumn<bool>("parked");
+    QTest::newRow("parked") << true << true << true << true;
+    QTest::newRow("the compositor goes while it waits") << true << true << false << true;
+    QTest::newRow("no parking here") << false << true << true << false;
+    QTest::newRow("still on screen once moved") << true << false << true << false;
+}
+
+void TestOverlayWindow::aWindowParkedBetweenShowingsComesBackBlank()
+{
+    QFETCH(bool, canPark);
+    QFETCH(bool, parkHolds);
+    QFETCH(bool, compositorStays);
+    QFETCH(bool, parked);
+    m_fp->stacking.canPark = canPark;
+    m_fp->stacking.parkHolds = parkHolds;
+    auto first = std::make_unique<OverlayWindowController>(AppConfig{});
+    first->show();
+    QWidget* shown = first->window();
+    if (!shown)
+        QFAIL("no window");
+    QPointer<QWidget> window = shown;
+    const QRect frame = shown->geometry();
+    QVERIFY(QTest::qWaitForWindowExposed(shown));
+    // A stroke along y, its frames brought by the fake clock.
+    const auto stroke = [this](CanvasView* canvas, int y) {
+        sendMouse(canvas, QEvent::MouseButtonPress, QPointF(100, y));
+        for (int i = 1; i <= 20; ++i) {
+            m_fp->time.advance(0.02);
+            QCoreApplication::processEvents();
+            sendMouse(canvas, QEvent::MouseMove, QPointF(100 + 10 * i, y), Qt::LeftButton);
+        }
+        sendMouse(canvas, QEvent::MouseButtonRelease, QPointF(300, y));
+        m_fp->time.advance(0.1);
+        QCoreApplication::processEvents();
+    };
+    stroke(first->canvas(), 100);
+    QVERIFY(inkShownAt(window, QPoint(200, 100)));
+    QVERIFY(m_fp->stacking.keyboardGrabbedFor);
+    first->dismiss();
+    // Whatever keeps the window, the keyboard is the desktop's again at once.
+    QVERIFY(!m_fp->stacking.keyboardGrabbedFor);
+    first.reset();
+    runDeferredDeletes();
+
+    auto* kept = qobject_cast<OverlayWindow*>(window.data());
+    if (!kept)
+        QFAIL("the window went with its showing");
+    QCOMPARE(kept->isVisible(), parked);
+    QCOMPARE(kept->parkedFrom().has_value(), parked);
+    if (parked) {
+        QCOMPARE(*kept->parkedFrom(), frame);
+        QVERIFY(!kept->geometry().intersects(frame));
+        // Its picture is cleared while it waits: none of this showing's ink comes back.
+        QVERIFY(!inkShownAt(window, QPoint(200, 100)));
+    }
+
+    m_fp->compositorProbe.compositing = compositorStays;
+    AppConfig config;
+    OverlayWindowController::mapAhead(config);
+    QCOMPARE(m_fp->stacking.mappedAhead.size(), size_t(compositorStays ? 1 : 0));
+    OverlayWindowController second{config};
+    QCOMPARE(second.window(), window.data());
+    second.show();
+    QVERIFY(!kept->parkedFrom());
+    QCOMPARE(kept->geometry(), frame);
+    QVERIFY(kept->isVisible());
+    QVERIFY(second.canvas()->isVisible());
+    QCOMPARE(kept->frozenBackground().has_value(), !compositorStays);
+    QVERIFY(m_fp->stacking.keyboardGrabbedFor);
+    QCoreApplication::processEvents();
+    QVERIFY(!inkShownAt(window, QPoint(200, 100)));
+    stroke(second.canvas(), 200);
+    QVERIFY(inkShownAt(window, QPoint(200, 200)));
+    second.dismiss();
+    // The next test starts with a window of its own.
+    delete window.data();
 }
 
 namespace {

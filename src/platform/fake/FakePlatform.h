@@ -158,6 +158,17 @@ public:
         mappedAhead.push_back(window);
         return true;
     }
+    std::optional<QPoint> parkingPlace(QWindow* window) override
+    {
+        if (!canPark)
+            return std::nullopt;
+        return QPoint(-2 * window->width() - 64, window->y());
+    }
+    bool parked(QWindow* window) override
+    {
+        parkedWindows.push_back(window);
+        return parkHolds;
+    }
     void setVisibleRegion(QWindow* window, const std::optional<QRegion>& region) override
     {
         visibleRegions.emplace_back(window, region);
@@ -192,6 +203,11 @@ public:
         inkWithoutWindowFor = nullptr;
         inkPainter = nullptr;
     }
+    // Whether shown windows wait off the screens between showings, and whether the
+    // platform finds them out of sight once moved there.
+    bool canPark = false;
+    bool parkHolds = true;
+    std::vector<QPointer<QWindow>> parkedWindows;
     // Whether pointer mode's ink can be shown without the window (a layer shell).
     bool canShowInkWithoutWindow = false;
     QPointer<QWindow> inkWithoutWindowFor;

@@ -489,6 +489,9 @@ void X11OverlayStacking::prepareOverlayWindow(QWindow* window)
     if (!c || !window)
         return;
     const auto id = static_cast<xcb_window_t>(window->winId());
+    // A parked window is being shown: its showing puts it back where it belongs.
+    if (m_parkedId == id)
+        m_parkedId = 0;
     if (m_eventsNarrowed.insert(id).second)
         selectPointerEventsOfMastersOnly(c, id);
     const xcb_atom_t netWmState = atom("_NET_WM_STATE");
@@ -555,6 +558,18 @@ bool X11OverlayStacking::mapAhead(QWindow* window)
 {
     xcb_connection_t* c = connection();
     const auto id = nativeWindow(window);
+    if (c && id && m_parkedId == *id) {
+        // Still mapped, with its picture on the server: back on screen and on top at once.
+        m_parkedId = 0;
+        const uint32_t values[] = {static_cast<uint32_t>(int32_t{m_homeX}),
+                                   static_cast<uint32_t>(int32_t{m_homeY}), XCB_STACK_MODE_ABOVE};
+        xcb_configure_window(c, *id,
+                             XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y |
+                                 XCB_CONFIG_WINDOW_STACK_MODE,
+                             values);
+        xcb_flush(c);
+        return true;
+    }
     // Only the override-redirect window whose states are written already: nothing manages
     // it, so nothing Qt does when showing it has to come before the map.
     if (!c || !id || !window->isTopLevel() || window->isVisible() || m_prepared != window ||
@@ -563,6 +578,54 @@ bool X11OverlayStacking::mapAhead(QWindow* window)
     const uint32_t above = XCB_STACK_MODE_ABOVE;
     xcb_configure_window(c, *id, XCB_CONFIG_WINDOW_STACK_MODE, &above);
     xcb_map_window(c, *id);
+    xcb_flush(c);
+    return true;
+}
+
+std::optional<QPoint> X11OverlayStacking::parkingPlace(QWindow* window)
+{
+    xcb_connection_t* c = connection();
+    const auto id = nativeWindow(window);
+    // Only an override-redirect window, which nothing manages, and only where a compositor
+    // keeps the desktop live under it: without one, the showing first takes a picture of the
+    // screen, and the window maps anew after it.
+    if (!c || !id || !window->isVisible() || !window->isTopLevel() ||
+        !window->flags().testFlag(Qt::X11BypassWindowManagerHint) ||
+        !X11CompositorProbe().isCompositing())
+        return std::nullopt;
+    Reply<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, *id), nullptr));
+    if (!geometry)
+        return std::nullopt;
+    // Coordinates are 16 bits wide: the place, twice the window's width to the left of the
+    // screens, must fit.
+    const int width = geometry->width + 2 * geometry->border_width;
+    if (3 * width + 256 > 32767)
+        return std::nullopt;
+    m_homeX = geometry->x;
+    m_homeY = geometry->y;
+    return QPoint(-2 * window->width() - 64, window->y());
+}
+
+bool X11OverlayStacking::parked(QWindow* window)
+{
+    xcb_connection_t* c = connection();
+    const auto id = nativeWindow(window);
+    if (!c || !id)
+        return false;
+    // Qt has sent the move: the answer comes after it.
+    const auto geometryCookie = xcb_get_geometry(c, *id);
+    const auto focusCookie = xcb_get_input_focus(c);
+    Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, geometryCookie, nullptr));
+    Reply<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(c, focusCookie, nullptr));
+    if (!geometry || geometry->x + geometry->width + 2 * geometry->border_width > 0)
+        return false;
+    if (focus && focus->focus == *id) {
+        // What unmapping it would have done: the focus reverts to the root, which a window
+        // manager takes as its cue to focus a window of its choice.
+        xcb_set_input_focus(c, XCB_INPUT_FOCUS_NONE, rootWindow(), XCB_CURRENT_TIME);
+    }
+    m_parkedId = *id;
     xcb_flush(c);
     return true;
 }

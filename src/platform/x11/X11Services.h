@@ -73,6 +73,8 @@ public:
     void prepareOverlayWindow(QWindow* window) override;
     void raiseAndFocus(QWindow* window) override;
     bool mapAhead(QWindow* window) override;
+    std::optional<QPoint> parkingPlace(QWindow* window) override;
+    bool parked(QWindow* window) override;
     void setVisibleRegion(QWindow* window, const std::optional<QRegion>& region) override;
     bool grabKeyboard(QWindow* window) override;
     void releaseKeyboard() override;
@@ -81,6 +83,11 @@ private:
     // The unmapped window whose states were last written, kept for its next showing.
     QPointer<QWindow> m_prepared;
     uint32_t m_preparedId = 0;
+    // The kept window while it waits off the screens, and where (in the server's pixels)
+    // it is to come back to.
+    uint32_t m_parkedId = 0;
+    int16_t m_homeX = 0;
+    int16_t m_homeY = 0;
     std::unique_ptr<MapExposeFilter> m_exposeFilter;
     std::unordered_set<uint32_t> m_eventsNarrowed; // windows whose pointer events come once
 };

@@ -109,6 +109,8 @@ public:
     void raiseAndFocus(QWindow* window) override;
     // The compositor's keyboard and stacking are taken when the overlay is shown.
     bool mapAhead(QWindow*) override { return false; }
+    std::optional<QPoint> parkingPlace(QWindow*) override { return std::nullopt; }
+    bool parked(QWindow*) override { return false; }
     bool grabKeyboard(QWindow* window) override;
     void releaseKeyboard() override;
     bool keyboardHeldWithoutFocus() const override;

@@ -61,7 +61,7 @@ snapshot_expect_notice() {
         e2e_fail "unexpected notification: $line"
     e2e_wait_until 20 clipboard_has_image || e2e_fail "the picture did not reach the clipboard ($reason)"
     # The overlay came back, with nothing saved anywhere near.
-    e2e_wait_until 20 e2e_window_viewable "$OVERLAY_WIN" || e2e_fail "the overlay did not come back"
+    e2e_wait_until 20 e2e_window_shown "$OVERLAY_WIN" || e2e_fail "the overlay did not come back"
     if find "$HOME/Pictures" -name '*.png' | grep . >/dev/null; then
         e2e_fail "a picture was written: $(find "$HOME/Pictures" -name '*.png')"
     fi
@@ -95,7 +95,7 @@ xdotool key 5
 overlay_drag 200 200 420 360
 e2e_wait_until 20 bash -c "ls '$FOLDER'/*.png" || e2e_fail "no picture saved in a usable folder"
 ((before == $(notice_count))) || e2e_fail "a saved snapshot was reported: $(tail -n 1 "$NOTICES")"
-e2e_wait_until 20 e2e_window_viewable "$OVERLAY_WIN" || e2e_fail "the overlay did not come back"
+e2e_wait_until 20 e2e_window_shown "$OVERLAY_WIN" || e2e_fail "the overlay did not come back"
 xdotool key Escape
 e2e_wait_until 20 overlay_gone || e2e_fail "Esc did not end the annotation"
 

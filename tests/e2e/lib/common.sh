@@ -332,7 +332,8 @@ e2e_running() {
     [[ ${stat:0:1} != [ZX] ]]
 }
 
-# e2e_find_window --name REGEX | --class REGEX [--visible]: prints the matching window ids.
+# e2e_find_window --name REGEX | --class REGEX [--visible]: prints the matching window ids;
+# with --visible only those on screen (e2e_window_shown).
 e2e_find_window() {
     # xdotool wants every option before the one pattern.
     local options=() pattern=""
@@ -350,7 +351,10 @@ e2e_find_window() {
         *) e2e_fail "e2e_find_window: unknown argument $1" ;;
         esac
     done
-    xdotool search "${options[@]}" "$pattern" 2>/dev/null
+    local id
+    xdotool search "${options[@]}" "$pattern" 2>/dev/null | while read -r id; do
+        [[ " ${options[*]} " != *" --onlyvisible "* ]] || e2e_window_shown "$id" && echo "$id"
+    done
 }
 
 # e2e_wait_window SECONDS ARGS...: waits until e2e_find_window ARGS finds a window and
@@ -364,6 +368,19 @@ e2e_wait_window() {
 
 # e2e_window_viewable WINDOW: whether the window is mapped and all its ancestors are.
 e2e_window_viewable() { xwininfo -id "$1" 2>/dev/null | grep 'Map State: IsViewable' >/dev/null; }
+
+# e2e_window_shown WINDOW: whether the window is viewable and some of it lies on the screen.
+# A window may wait mapped off the screen (Quillo's overlay does, between showings).
+e2e_window_shown() {
+    local info root
+    info=$(xwininfo -id "$1" 2>/dev/null) || return 1
+    grep -q 'Map State: IsViewable' <<<"$info" || return 1
+    root=$(xwininfo -root 2>/dev/null | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}')
+    awk -v root="$root" '
+        /Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4}
+        /Width:/ {w=$2} /Height:/ {h=$2}
+        END {split(root, r, " "); exit !(x + w > 0 && y + h > 0 && x < r[1] && y < r[2])}' <<<"$info"
+}
 
 # e2e_window_geometry WINDOW: prints "X Y WIDTH HEIGHT" (absolute, in pixels).
 e2e_window_geometry() {

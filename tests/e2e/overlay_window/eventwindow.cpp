@@ -32,7 +32,8 @@ int main(int argc, char** argv)
     const xcb_window_t window = xcb_generate_id(c);
     // Override-redirect: placed exactly where asked, with no window manager in the tests.
     const uint32_t values[] = {colours[0], 1,
-                               XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS};
+                               XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS |
+                                   XCB_EVENT_MASK_KEY_PRESS};
     xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, x, y, w, h, 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
                       XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
@@ -48,7 +49,10 @@ int main(int argc, char** argv)
     std::fflush(stdout);
 
     while (xcb_generic_event_t* event = xcb_wait_for_event(c)) {
-        if ((event->response_type & 0x7f) == XCB_BUTTON_PRESS) {
+        if ((event->response_type & 0x7f) == XCB_KEY_PRESS) {
+            std::printf("key %u\n", reinterpret_cast<xcb_key_press_event_t*>(event)->detail);
+            std::fflush(stdout);
+        } else if ((event->response_type & 0x7f) == XCB_BUTTON_PRESS) {
             auto* press = reinterpret_cast<xcb_button_press_event_t*>(event);
             std::printf("press %u %d %d\n", press->detail, press->event_x, press->event_y);
             std::fflush(stdout);

@@ -35,7 +35,7 @@ overlay_window_at() {
 }
 
 # overlay_start_below X Y W H RRGGBB [RRGGBB]: the window standing for the application
-# below the overlay; its button presses are lines of $BELOW_LOG.
+# below the overlay; its button and key presses are lines of $BELOW_LOG.
 overlay_start_below() {
     e2e_spawn below "$EVENTWINDOW" "$@"
     BELOW_LOG="$E2E_TMP/below.log"
@@ -48,12 +48,12 @@ overlay_presses() { grep -c "^press $1 " "$BELOW_LOG" || true; }
 # its id in OVERLAY_WIN.
 overlay_show() {
     xdotool key super+shift+g
-    OVERLAY_WIN=$(e2e_wait_window 20 --name '^quillo-overlay$') ||
+    OVERLAY_WIN=$(e2e_wait_window 20 --name '^quillo-overlay$' --visible) ||
         { xwininfo -root -tree >&2; e2e_fail "no overlay window appeared"; }
-    e2e_wait_until 20 e2e_window_viewable "$OVERLAY_WIN" || e2e_fail "the overlay is not mapped"
+    e2e_wait_until 20 e2e_window_shown "$OVERLAY_WIN" || e2e_fail "the overlay is not mapped"
 }
 
-overlay_gone() { ! e2e_window_viewable "$OVERLAY_WIN"; }
+overlay_gone() { ! e2e_window_shown "$OVERLAY_WIN"; }
 
 # overlay_panel: waits for the floating toolbar of pointer mode; its id in PANEL_WIN.
 overlay_panel() {

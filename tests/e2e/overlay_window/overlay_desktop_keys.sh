@@ -3,7 +3,8 @@
 # with the pointer resting over a Tk window when it appears, and when a window opens during
 # the annotation (openbox focuses it), the digits and Esc reach the overlay and nothing is
 # typed into the clients. The hot key still ends the annotation; pointer mode lets go of
-# the keyboard. QUILLO_E2E_ROUNDS sets how many showings are tried (default 5).
+# the keyboard, and so does Esc. QUILLO_E2E_ROUNDS sets how many showings are tried
+# (default 5).
 source "$QUILLO_E2E_LIB/common.sh"
 source "$(dirname "$0")/overlay_common.sh"
 
@@ -33,7 +34,7 @@ overlay_start_quillo_managed
 tk_keys() { grep -cv -e '^key \(Super\|Shift\|Control\|Alt\)_[LR]$' -e '^[^k]' "$TK_EVENTS" || true; }
 typed() { wc -c <"$TYPED"; }
 # The keys were taken by the overlay and Esc ended it; nothing reached a client.
-overlay_hidden() { ! e2e_window_viewable "$OVERLAY_WIN"; }
+overlay_hidden() { ! e2e_window_shown "$OVERLAY_WIN"; }
 
 # show_and_type KEYS...: shows the overlay, types the keys (digits, then Esc or the hot
 # key), and answers whether the overlay went away with nothing typed into the clients.
@@ -60,7 +61,7 @@ for ((i = 1; i <= rounds; i++)); do
         kept=$((kept + 1))
     else
         e2e_log "round $i: keys leaked ($(tail -3 "$TK_EVENTS" | paste -sd' '))"
-        e2e_window_viewable "$OVERLAY_WIN" && xdotool key Escape
+        e2e_window_shown "$OVERLAY_WIN" && xdotool key Escape
         e2e_wait_until 5 overlay_hidden || e2e_fail "the overlay cannot be ended"
     fi
 done
@@ -81,7 +82,7 @@ for ((i = 1; i <= rounds; i++)); do
     xdotool mousemove 300 300 click 1
     e2e_wait_until 10 some_window_focused || true
     if ! show_and_type_at_once 4 2 Escape; then
-        e2e_window_viewable "$OVERLAY_WIN" && xdotool key Escape
+        e2e_window_shown "$OVERLAY_WIN" && xdotool key Escape
         e2e_fail "round $i: keys typed at once after showing leaked ($(tail -3 "$TK_EVENTS" | paste -sd' '))"
     fi
 done
@@ -121,4 +122,20 @@ tk_typed_x() { xdotool key x && e2e_wait_until 1 grep -q '^key x' "$TK_EVENTS"; 
 e2e_wait_until 15 tk_typed_x || e2e_fail "in pointer mode keys do not reach the Tk window (focus $("$QUILLO_E2E_TOOLS/x11probe" focus), Tk $TK_WIN, grabbed: $(overlay_keyboard_grabbed && echo yes))"
 xdotool key super+shift+g
 e2e_wait_until 5 overlay_hidden || e2e_fail "the hot key did not end the annotation in pointer mode"
+
+# 5. Once Esc has ended an annotation the keyboard is the desktop's again: the terminal that
+# had the focus before it takes what is typed next, typed once.
+xdotool mousemove 1200 300 click 1
+typed_focused() { [[ $(("$("$QUILLO_E2E_TOOLS/x11probe" focus)")) -eq $((TYPED_WIN)) ]]; }
+TYPED_WIN=$(e2e_find_window --name '^typed$' | head -1)
+e2e_wait_until 10 typed_focused || e2e_log "the terminal does not have the focus"
+overlay_show
+e2e_wait_until 5 overlay_keyboard_grabbed || true
+xdotool key Escape
+e2e_wait_until 5 overlay_hidden || e2e_fail "Esc did not end the annotation"
+before=$(typed)
+xdotool key a b c
+typed_three_more() { (($(typed) == before + 3)); }
+e2e_wait_until 5 typed_three_more ||
+    e2e_fail "after Esc the terminal got $(($(typed) - before)) of 3 keys (focus $("$QUILLO_E2E_TOOLS/x11probe" focus), terminal $TYPED_WIN)"
 e2e_log "ok"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The overlay over one screen with a compositor: one override-redirect window over the
 # whole screen that takes the keyboard at once, ink where the mouse dragged, transparent
-# elsewhere, gone with Esc, and a new showing starts clean.
+# elsewhere, gone with Esc (the keyboard with it), and a new showing starts clean, from its
+# first frame on.
 source "$QUILLO_E2E_LIB/common.sh"
 source "$(dirname "$0")/overlay_common.sh"
 
@@ -63,9 +64,19 @@ e2e_wait_until 20 overlay_gone || e2e_fail "Esc did not take the overlay down"
 overlay_is_quillo || e2e_wait_until 20 grep -q '^closed' "$E2E_TMP/app.log" ||
     e2e_fail "no close was reported"
 e2e_expect_pixel 550 300 "$BLUE"
+# The keyboard is the desktop's again: with no window manager the focus follows the
+# pointer, and a key typed over the window below reaches it.
+xdotool mousemove 600 500 key a
+e2e_wait_until 5 grep -q '^key ' "$BELOW_LOG" ||
+    e2e_fail "after Esc a key did not reach the window below (focus $("$QUILLO_E2E_TOOLS/x11probe" focus))"
 
-# A new showing has no ink of the last one.
+# A new showing has no ink of the last one, not even for a frame as it comes: the screen
+# where the first stroke was is watched from before the hot key until well after.
+"$QUILLO_E2E_TOOLS/x11probe" watch 1.5 300 290 500 20 >"$E2E_TMP/watch.out" &
+watch=$!
+e2e_wait_until 10 grep -q '^ready' "$E2E_TMP/watch.out" || e2e_fail "the screen watch did not start"
 overlay_show
+wait "$watch" || e2e_fail "ink of the last showing was on screen: $(tail -1 "$E2E_TMP/watch.out")"
 e2e_expect_pixel 550 300 "$BLUE"
 # The hot key again takes it down.
 xdotool key super+shift+g

@@ -61,7 +61,7 @@ e2e_wait_until 20 four_characters ||
 sleep 0.3
 four_characters || e2e_fail "the label changed when it ended"
 overlay_keep_shot input_method_label
-e2e_window_viewable "$OVERLAY_WIN" || e2e_fail "ending the label ended the annotation"
+e2e_window_shown "$OVERLAY_WIN" || e2e_fail "ending the label ended the annotation"
 
 # Outside a label the overlay's keys are its own again: W lays the board at once.
 xdotool key w

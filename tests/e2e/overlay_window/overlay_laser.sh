@@ -100,7 +100,7 @@ e2e_wait_until 60 all_blue "$(across_row 550 600)" ||
     e2e_fail "the trail did not fade: $(strip_colours "$(across_row 550 600)" | paste -sd' ')"
 e2e_wait_until 20 all_blue "$(across_row 320 600)" || e2e_fail "the trail's start stayed"
 e2e_wait_until 20 all_blue "$(across_row 790 600)" || e2e_fail "the trail's end stayed"
-e2e_window_viewable "$OVERLAY_WIN" || e2e_fail "the overlay went with the trail"
+e2e_window_shown "$OVERLAY_WIN" || e2e_fail "the overlay went with the trail"
 e2e_expect_pixel 550 700 "$RED" 40
 [[ -z $(wheel_since "$mark") ]] || e2e_fail "a horizontal drag scrolled: $(wheel_since "$mark")"
 

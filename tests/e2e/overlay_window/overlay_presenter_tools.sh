@@ -164,7 +164,7 @@ xdotool mousemove 300 700 click 1
 xdotool type --delay 30 "ok"
 xdotool key Escape
 sleep 0.3
-e2e_window_viewable "$OVERLAY_WIN" || e2e_fail "Esc while typing ended the annotation"
+e2e_window_shown "$OVERLAY_WIN" || e2e_fail "Esc while typing ended the annotation"
 # Undo takes the second label back, erasing near a glyph the first.
 no_text_at() { (($(changed_pixels "$1") < 20)); }
 e2e_wait_until 20 e2e_not no_text_at 100x60+290+670 || e2e_fail "the second label did not show"

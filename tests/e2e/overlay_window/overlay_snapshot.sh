@@ -60,7 +60,7 @@ same_pixels() {
 }
 # back_with_pen Y: the overlay is on screen again, has the keyboard, and a drag draws ink.
 back_with_pen() {
-    e2e_wait_until 30 e2e_window_viewable "$OVERLAY_WIN" || e2e_fail "the overlay did not come back"
+    e2e_wait_until 30 e2e_window_shown "$OVERLAY_WIN" || e2e_fail "the overlay did not come back"
     e2e_wait_until 20 overlay_focused || e2e_fail "the overlay did not get the keyboard back"
     overlay_drag 700 "$1" 1000 "$1"
     e2e_expect_pixel 850 "$1" "$RED" 40

@@ -7,7 +7,7 @@ SW_XEMBEDTRAY=${2:-}
 # Windows by title. xdotool takes its search options before the pattern.
 sw_visible_window() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
 shell_settings_window() { sw_visible_window '^Quillo$'; }
-shell_overlay_window() { sw_visible_window '^quillo-overlay$'; }
+shell_overlay_window() { e2e_find_window --visible --name '^quillo-overlay$' | head -1; }
 
 # sw_geometry WINDOW: "X Y WIDTH HEIGHT".
 sw_geometry() { e2e_window_geometry "$1"; }

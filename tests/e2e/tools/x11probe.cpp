@@ -10,21 +10,49 @@
 //                          apart: XTest motion, which the server reports from a device
 //                          and from the master pointer (xdotool's mousemove is a warp,
 //                          which moves the master alone)
+//   x11probe watch SECONDS X Y W H
+//                          reads that rectangle of the screen over and over for SECONDS
+//                          after printing "ready": exit 1, saying when, if it ever shows
+//                          anything else than it did before (a change for a single frame
+//                          included), 0 if not
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 #include <xcb/xtest.h>
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
+
+namespace {
+
+std::vector<uint8_t> readScreen(xcb_connection_t* c, xcb_window_t root, int x, int y, int w, int h)
+{
+    xcb_get_image_reply_t* image = xcb_get_image_reply(
+        c,
+        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, static_cast<int16_t>(x),
+                      static_cast<int16_t>(y), static_cast<uint16_t>(w), static_cast<uint16_t>(h),
+                      ~0u),
+        nullptr);
+    std::vector<uint8_t> bytes;
+    if (image) {
+        const uint8_t* data = xcb_get_image_data(image);
+        bytes.assign(data, data + xcb_get_image_data_length(image));
+    }
+    std::free(image);
+    return bytes;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s compositing|focus|keyboard-grabbed|cursor|move\n", argv[0]);
+        std::fprintf(stderr, "usage: %s compositing|focus|keyboard-grabbed|cursor|move|watch\n", argv[0]);
         return 2;
     }
     int screenNumber = 0;
@@ -86,6 +114,26 @@ int main(int argc, char** argv)
             usleep(2000);
         }
         status = 0;
+    } else if (std::strcmp(argv[1], "watch") == 0 && argc == 7) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        const double seconds = std::atof(argv[2]);
+        const int x = std::atoi(argv[3]), y = std::atoi(argv[4]), w = std::atoi(argv[5]),
+                  h = std::atoi(argv[6]);
+        const std::vector<uint8_t> before = readScreen(c, root, x, y, w, h);
+        std::printf("ready\n");
+        std::fflush(stdout);
+        const auto start = std::chrono::steady_clock::now();
+        const auto elapsed = [&] {
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        };
+        status = before.empty() ? 2 : 0;
+        while (status == 0 && elapsed() < seconds) {
+            if (readScreen(c, root, x, y, w, h) != before) {
+                std::printf("changed after %.1f ms\n", elapsed() * 1e3);
+                status = 1;
+            }
+            usleep(1000);
+        }
     }
     xcb_disconnect(c);
     return status;

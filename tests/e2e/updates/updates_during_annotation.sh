@@ -12,7 +12,7 @@ tooltip_has() { tray tooltip | grep -F -- "$1" >/dev/null; }
 menu_has() { tray menu | grep -xF -- "$1" >/dev/null; }
 visible_window() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
 update_window_shown() { [[ -n "$(visible_window '^软件更新$')" ]]; }
-overlay_shown() { [[ -n "$(visible_window '^quillo-overlay$')" ]]; }
+overlay_shown() { [[ -n "$(e2e_find_window --visible --name "^quillo-overlay$" | head -1)" ]]; }
 keyboard_grabbed() { "$QUILLO_E2E_TOOLS/x11probe" keyboard-grabbed; }
 
 e2e_init
