@@ -311,12 +311,15 @@ def one_turn(s, app, quick):
     app.pen()
     fig["pen125"] = s.measure_drag(app.pid, 125, samples125, window=app.window)
     fig["pen1000"] = s.measure_drag(app.pid, 1000, samples1000, window=app.window)
-    lat = s.run("latency", 200, s.height - 300, 20, 0)
+    lat = s.run("latency", 200, s.height - 300, 60, 0)
     fig["latency_idle_ms"] = lat["latency_ms"]
     # Within a drag a probe waits for the next frame, anything from nothing to a whole one:
-    # the median of 30 such waits is uncertain by about a sixth, that of 90 by a tenth.
-    lat = s.run("latency", 200, s.height - 200, 90, 125)
+    # the median of 30 such waits is uncertain by about a sixth, that of 90 by a tenth, that
+    # of 270 by about a seventeenth. Two programs that both paint once a 60 Hz frame differ
+    # by what follows the wait; the mean shows that as well as the median.
+    lat = s.run("latency", 200, s.height - 200, 270, 125)
     fig["latency_125_ms"] = lat["latency_ms"]
+    fig["latency_125_mean_ms"] = lat["latency_mean_ms"]
     fig["latency_125_max_ms"] = lat["latency_max_ms"]
     if isinstance(app, Quillo):
         app.laser()
@@ -415,6 +418,9 @@ def report(size, rounds):
     row("ink latency after an idle moment, ms", ("latency_idle_ms",), ("latency_idle_ms",))
     row("ink latency within a 125/s drag, ms (median)", ("latency_125_ms",),
         ("latency_125_ms",))
+    if q and "latency_125_mean_ms" in q[0]:
+        row("ink latency within a 125/s drag, ms (mean)", ("latency_125_mean_ms",),
+            ("latency_125_mean_ms",))
     row("ink latency within a 125/s drag, ms (max)", ("latency_125_max_ms",),
         ("latency_125_max_ms",))
     row("hot key to window mapped, ms", ("show_mapped_ms",), ("show_mapped_ms",))

@@ -391,8 +391,7 @@ int show(int argc, char** argv)
                 const auto* c = reinterpret_cast<xcb_configure_notify_event_t*>(e);
                 if (onScreen(c->x, c->y, c->width, c->height))
                     maps.emplace_back(c->window, t);
-            }
-            else if (type == fixesEvent + XCB_XFIXES_CURSOR_NOTIFY && cursor < 0)
+            } else if (type == fixesEvent + XCB_XFIXES_CURSOR_NOTIFY && cursor < 0)
                 cursor = t;
             std::free(e);
         }
@@ -476,8 +475,13 @@ int latency(int argc, char** argv)
             continue;
         }
         // The next probe a varying while later, the stream going on meanwhile: sent right
-        // after a frame came, every probe would wait for the whole next one.
-        const double probeAt = now() + 0.003 + 0.004 * (probes % 5);
+        // after a frame came, every probe would wait for the whole next one. The delays
+        // spread evenly over one 60 Hz frame (a golden-ratio sequence, the same for every
+        // program): a few fixed steps that wrap round a frame unevenly would weigh some
+        // phases of a program's frames twice, which favours or penalises a program whose
+        // frames keep an exact rhythm by where they fall against the steps.
+        const double spread = 0.6180339887498949 * probes;
+        const double probeAt = now() + 0.003 + (spread - std::floor(spread)) / 60;
         while (now() < probeAt) {
             if (now() >= nextSample) {
                 sx += 1;
@@ -493,7 +497,11 @@ int latency(int argc, char** argv)
     sync();
     std::sort(found.begin(), found.end());
     const double median = found.empty() ? -1 : found[found.size() / 2];
-    std::printf("latency_ms %.3f\nlatency_max_ms %.3f\nlatency_seen %zu\n", median,
+    double sum = 0;
+    for (double v : found)
+        sum += v;
+    std::printf("latency_ms %.3f\nlatency_mean_ms %.3f\nlatency_max_ms %.3f\nlatency_seen %zu\n",
+                median, found.empty() ? -1 : sum / static_cast<double>(found.size()),
                 found.empty() ? -1 : found.back(), found.size());
     return 0;
 }

@@ -60,8 +60,8 @@ private:
 
     QPointer<QWindow> m_window;
     uint32_t m_windowId = 0;
-    double m_scale = 1; // device pixels a point, as the drag began
-    bool m_paused = false; // a press or release is on its way through Qt
+    double m_scale = 1;              // device pixels a point, as the drag began
+    bool m_paused = false;           // a press or release is on its way through Qt
     bool m_compressionSaved = false; // Qt's motion compression is off while following
     bool m_compressionWas = true;
     std::function<void(QPointF)> m_onMotion;

@@ -563,10 +563,9 @@ bool X11OverlayStacking::mapAhead(QWindow* window)
         m_parkedId = 0;
         const uint32_t values[] = {static_cast<uint32_t>(int32_t{m_homeX}),
                                    static_cast<uint32_t>(int32_t{m_homeY}), XCB_STACK_MODE_ABOVE};
-        xcb_configure_window(c, *id,
-                             XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y |
-                                 XCB_CONFIG_WINDOW_STACK_MODE,
-                             values);
+        xcb_configure_window(
+            c, *id, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_STACK_MODE,
+            values);
         xcb_flush(c);
         return true;
     }

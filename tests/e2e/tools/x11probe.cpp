@@ -32,12 +32,12 @@ namespace {
 
 std::vector<uint8_t> readScreen(xcb_connection_t* c, xcb_window_t root, int x, int y, int w, int h)
 {
-    xcb_get_image_reply_t* image = xcb_get_image_reply(
-        c,
-        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, static_cast<int16_t>(x),
-                      static_cast<int16_t>(y), static_cast<uint16_t>(w), static_cast<uint16_t>(h),
-                      ~0u),
-        nullptr);
+    xcb_get_image_reply_t* image =
+        xcb_get_image_reply(c,
+                            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root,
+                                          static_cast<int16_t>(x), static_cast<int16_t>(y),
+                                          static_cast<uint16_t>(w), static_cast<uint16_t>(h), ~0u),
+                            nullptr);
     std::vector<uint8_t> bytes;
     if (image) {
         const uint8_t* data = xcb_get_image_data(image);
@@ -52,7 +52,8 @@ std::vector<uint8_t> readScreen(xcb_connection_t* c, xcb_window_t root, int x, i
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s compositing|focus|keyboard-grabbed|cursor|move|watch\n", argv[0]);
+        std::fprintf(stderr, "usage: %s compositing|focus|keyboard-grabbed|cursor|move|watch\n",
+                     argv[0]);
         return 2;
     }
     int screenNumber = 0;
