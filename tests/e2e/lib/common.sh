@@ -332,8 +332,8 @@ e2e_running() {
     [[ ${stat:0:1} != [ZX] ]]
 }
 
-# e2e_find_window --name REGEX | --class REGEX [--visible]: prints the matching window ids;
-# with --visible only those on screen (e2e_window_shown).
+# e2e_find_window --name REGEX | --class REGEX [--visible]: prints the matching window ids,
+# with --visible only those on screen (e2e_window_shown); fails when there are none.
 e2e_find_window() {
     # xdotool wants every option before the one pattern.
     local options=() pattern=""
@@ -351,10 +351,14 @@ e2e_find_window() {
         *) e2e_fail "e2e_find_window: unknown argument $1" ;;
         esac
     done
-    local id
-    xdotool search "${options[@]}" "$pattern" 2>/dev/null | while read -r id; do
-        [[ " ${options[*]} " != *" --onlyvisible "* ]] || e2e_window_shown "$id" && echo "$id"
-    done
+    local id found=1
+    while read -r id; do
+        if [[ " ${options[*]} " != *" --onlyvisible "* ]] || e2e_window_shown "$id"; then
+            echo "$id"
+            found=0
+        fi
+    done < <(xdotool search "${options[@]}" "$pattern" 2>/dev/null)
+    return $found
 }
 
 # e2e_wait_window SECONDS ARGS...: waits until e2e_find_window ARGS finds a window and
