@@ -103,7 +103,8 @@ void OverlayWindow::paintEvent(QPaintEvent* event)
     if (!m_frozenBackground) {
         // Nothing over the window (one waiting for its next showing): it shows nothing,
         // whatever its backing store held.
-        if (!m_content || !m_content->isVisible()) {
+        const QWidget* content = m_content.data();
+        if (!content || !content->isVisible()) {
             QPainter p(this);
             p.setCompositionMode(QPainter::CompositionMode_Source);
             p.fillRect(event->rect(), Qt::transparent);

@@ -590,7 +590,8 @@ void TestOverlayWindow::aWindowParkedBetweenShowingsComesBackBlank()
     AppConfig config;
     OverlayWindowController::mapAhead(config);
     QCOMPARE(m_fp->stacking.mappedAhead.size(), size_t(compositorStays ? 1 : 0));
-    OverlayWindowController second{config};
+    auto owned = std::make_unique<OverlayWindowController>(config);
+    OverlayWindowController& second = *owned;
     QCOMPARE(second.window(), window.data());
     second.show();
     QVERIFY(!kept->parkedFrom());
@@ -604,6 +605,8 @@ void TestOverlayWindow::aWindowParkedBetweenShowingsComesBackBlank()
     stroke(second.canvas(), 200);
     QVERIFY(inkShownAt(window, QPoint(200, 200)));
     second.dismiss();
+    owned.reset();
+    runDeferredDeletes();
     // The next test starts with a window of its own.
     delete window.data();
 }
