@@ -47,18 +47,18 @@ void putAway(OverlayWindow* window)
         return;
     auto& stacking = platform::current().overlayStacking();
     QWindow* handle = window->windowHandle();
+    const QRect home = window->geometry();
     if (const auto place = handle ? stacking.parkingPlace(handle) : std::nullopt) {
-        const QRect home = window->geometry();
         window->move(*place);
         if (stacking.parked(handle)) {
             window->setParkedFrom(home);
             return;
         }
-        window->hide();
-        window->setGeometry(home);
-        return;
     }
     window->hide();
+    // Hidden on its frame, where a map ahead looks for it.
+    if (window->geometry() != home)
+        window->setGeometry(home);
 }
 
 // What the window needs before it is mapped, whoever maps it: a window kept from an
@@ -203,9 +203,6 @@ void OverlayWindowController::show()
         window->setFrozenBackground(std::nullopt);
     }
     chooseFramePath();
-    const bool parked = window->parkedFrom().has_value();
-    if (!parked)
-        window->setGeometry(frame);
     canvas->setGeometry(0, 0, frame.width(), frame.height());
     canvas->setToolbarScreen(cornerScreen().translated(-frame.topLeft()));
 
@@ -214,11 +211,10 @@ void OverlayWindowController::show()
     platform.overlayStacking().prepareOverlayWindow(handle);
     // After a map ahead this is the same cursor: nothing new goes to the server.
     readyForMap(window, handle, canvas->cursor());
-    if (parked) {
-        // Back from off the screens (where a map ahead may have moved it already).
-        window->setParkedFrom(std::nullopt);
-        window->setGeometry(frame);
-    }
+    // On its frame, wearing its cursor: a parked window comes back from off the screens
+    // here (where a map ahead has not moved it already).
+    window->setParkedFrom(std::nullopt);
+    window->setGeometry(frame);
     // The canvas came after its window was shown when that window waited parked.
     canvas->show();
     window->show();

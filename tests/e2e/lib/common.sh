@@ -376,14 +376,11 @@ e2e_window_viewable() { xwininfo -id "$1" 2>/dev/null | grep 'Map State: IsViewa
 # e2e_window_shown WINDOW: whether the window is viewable and some of it lies on the screen.
 # A window may wait mapped off the screen (Quillo's overlay does, between showings).
 e2e_window_shown() {
-    local info root
-    info=$(xwininfo -id "$1" 2>/dev/null) || return 1
-    grep -q 'Map State: IsViewable' <<<"$info" || return 1
-    root=$(xwininfo -root 2>/dev/null | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}')
-    awk -v root="$root" '
-        /Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4}
-        /Width:/ {w=$2} /Height:/ {h=$2}
-        END {split(root, r, " "); exit !(x + w > 0 && y + h > 0 && x < r[1] && y < r[2])}' <<<"$info"
+    local x y w h rw rh
+    e2e_window_viewable "$1" || return 1
+    read -r x y w h < <(e2e_window_geometry "$1" 2>/dev/null) && [[ -n $h ]] || return 1
+    read -r rw rh < <(xdotool getdisplaygeometry 2>/dev/null) && [[ -n $rh ]] || return 1
+    ((x + w > 0 && y + h > 0 && x < rw && y < rh))
 }
 
 # e2e_window_geometry WINDOW: prints "X Y WIDTH HEIGHT" (absolute, in pixels).
