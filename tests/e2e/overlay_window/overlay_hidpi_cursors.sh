@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The drawn cursors click where they are drawn at every scale: at device pixel ratios 1,
 # 1.5 and 2 (Xft.dpi 96, 144, 192), the hot spot the X server holds (XFixes) is the
-# centre of each centred cursor's image and the pencil's tip, in device pixels.
+# centre of each centred cursor's image and the pencil's tip, in device pixels, and a second
+# showing covers the screen in the pen's cursor again.
 source "$QUILLO_E2E_LIB/common.sh"
 source "$(dirname "$0")/overlay_common.sh"
 
@@ -60,6 +61,15 @@ for dpi in 96 144 192; do
             expect_cursor laser $(centred 30)
             xdotool key 2
             expect_cursor eraser $(centred 34)
+            # The next showing, in the window kept from this one: over the whole screen
+            # again, in the pen's cursor, at this scale too.
+            xdotool key Escape
+            e2e_wait_until 20 overlay_gone || e2e_fail "Esc did not end the annotation at ratio $ratio"
+            overlay_show
+            read -r x y w h < <(e2e_window_geometry "$OVERLAY_WIN")
+            [[ "$x $y $w $h" == "0 0 1920 1080" ]] ||
+                e2e_fail "the second showing at ratio $ratio covers $x $y $w $h"
+            expect_cursor "$style, shown again" $(centred 28)
         fi
         e2e_log "ratio $ratio, $style: cursor $(cursor_now)"
         stop_quillo
