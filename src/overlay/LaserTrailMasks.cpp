@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace quillo {
 
@@ -105,7 +106,10 @@ bool LaserTrailMasks::isFor(const InkStroke& stroke) const
 
 bool LaserTrailMasks::canPaintWith(const QPainter& painter)
 {
-    return painter.deviceTransform().isIdentity() && painter.opacity() == 1 &&
+    // Moved by whole pixels, the masks' pixels are still the ones a painter would paint.
+    const QTransform t = painter.deviceTransform();
+    return t.type() <= QTransform::TxTranslate && t.dx() == std::round(t.dx()) &&
+           t.dy() == std::round(t.dy()) && painter.opacity() == 1 &&
            painter.compositionMode() == QPainter::CompositionMode_SourceOver;
 }
 

@@ -32,8 +32,9 @@ public:
     // painter is clipped as the caller wants it.
     void paint(QPainter& painter, double alpha, const QRect& area) const;
 
-    // The masks hold device pixels of a painter that maps canvas points one to one: a
-    // scaled or moved painter rasterizes differently, and is drawn on directly.
+    // The masks hold device pixels of a painter that maps canvas points one to one, or
+    // moves them by whole pixels: a scaled painter, or one moved by part of a pixel,
+    // rasterizes differently, and is drawn on directly.
     static bool canPaintWith(const QPainter& painter);
 
     qsizetype tileCount() const { return m_tiles.size(); }

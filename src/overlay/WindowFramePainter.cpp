@@ -9,7 +9,19 @@
 #include <QWindow>
 #include <qpa/qplatformbackingstore.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace quillo {
+
+namespace {
+
+int floorTo(int v, int step)
+{
+    return (v >= 0 ? v / step : -((-v + step - 1) / step)) * step;
+}
+
+} // namespace
 
 bool inSharedMapping(const void* p)
 {
@@ -33,6 +45,42 @@ bool inSharedMapping(const void* p)
             return line[space + 4] == 's';
     }
     return false;
+}
+
+QRect paintedPart(const QRect& area, qreal dpr, const QRect& image)
+{
+    // A painter fills a path over the whole of its device, whatever its clip lets through:
+    // a few pixels of a line that passes through a frame would cost the whole line. So it
+    // gets the part of the image the frame is in, a whole number of points from the
+    // image's corner that is also a whole number of pixels: every coordinate then moves by
+    // a whole pixel and is rasterized as on the whole image.
+    int step = 0;
+    for (int k = 1; k <= 8 && !step; ++k)
+        step = k * dpr == std::round(k * dpr) ? k : 0;
+    if (!step || area.isEmpty())
+        return image;
+    // A step further on each side for what the scaled clip rounds outward.
+    const int left = std::max(floorTo(area.left(), step) - step, 0);
+    const int top = std::max(floorTo(area.top(), step) - step, 0);
+    const QRect part(QPoint(int(std::lround(left * dpr)), int(std::lround(top * dpr))),
+                     QPoint(int(std::ceil((area.right() + 1 + step) * dpr)) - 1,
+                            int(std::ceil((area.bottom() + 1 + step) * dpr)) - 1));
+    return part & image;
+}
+
+void paintInPart(QImage& image, const QRegion& region, const std::function<void(QPainter&)>& paint)
+{
+    const qreal dpr = image.devicePixelRatio();
+    const QRect part = paintedPart(region.boundingRect(), dpr, image.rect());
+    if (part.isEmpty())
+        return;
+    QImage view(image.scanLine(part.y()) + qsizetype(part.x()) * (image.depth() / 8), part.width(),
+                part.height(), image.bytesPerLine(), image.format());
+    view.setDevicePixelRatio(dpr);
+    QPainter painter(&view);
+    // A whole number of points, and so exact.
+    painter.translate(-QPointF(part.topLeft()) / dpr);
+    paint(painter);
 }
 
 bool WindowFramePainter::present(QWidget& widget, const QRegion& region,
@@ -79,11 +127,10 @@ bool WindowFramePainter::present(QWidget& widget, const QRegion& region,
                 image.bytesPerLine(), image.format());
     view.setDevicePixelRatio(dpr);
     const QPoint offset = widget.mapTo(top, QPoint());
-    {
-        QPainter painter(&view);
+    paintInPart(view, region.translated(offset), [&paint, offset](QPainter& painter) {
         painter.translate(offset);
         paint(painter);
-    }
+    });
     store->flush(region.translated(offset), handle);
     return true;
 }

@@ -4,7 +4,9 @@
 
 #include <functional>
 
+class QImage;
 class QPainter;
+class QRect;
 class QRegion;
 class QWidget;
 
@@ -20,6 +22,16 @@ namespace quillo {
 // shared-memory segment that the X server reads the frames from, and in private memory
 // when it sends them through the socket.
 bool inSharedMapping(const void* p);
+
+// The device pixels of `image` a frame over `area` (points, scaled by `dpr`) is painted in:
+// around the area, its corner at a whole number of points and of pixels from the image's.
+// The whole image where no such corner lies near.
+QRect paintedPart(const QRect& area, qreal dpr, const QRect& image);
+// Paints `region` of `image` (in its points) with `paint`, whose painter is in those points,
+// through a view of that part of it: the pixels are what a painter on the whole image
+// paints there, at a cost that follows the region rather than the paths drawn into it.
+// Nothing outside the part is painted, so `paint` keeps to the region.
+void paintInPart(QImage& image, const QRegion& region, const std::function<void(QPainter&)>& paint);
 
 class WindowFramePainter {
 public:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "overlay/CanvasView.h"
+#include "overlay/WindowFramePainter.h"
 
 #include <QImage>
 #include <QPainter>
@@ -92,11 +93,12 @@ struct CanvasViewProbe {
         c.m_pendingRepaint = QRegion();
         return r;
     }
-    // The canvas's own paint of `region`, as its paint event does it, onto `target`.
+    // The canvas's own paint of `region` onto `target`, as a frame straight to the window
+    // does it (a paint event paints as much, on the whole of its image).
     static void paint(CanvasView& c, QImage& target, const QRegion& region)
     {
-        QPainter painter(&target);
-        c.paintRegion(painter, region);
+        paintInPart(target, region,
+                    [&c, &region](QPainter& painter) { c.paintRegion(painter, region); });
     }
     // Paints what was asked for until nothing more is: what the screen shows.
     static void paintPending(CanvasView& c, QImage& target)

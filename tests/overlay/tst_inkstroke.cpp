@@ -1,5 +1,6 @@
 #include "overlay/CanvasTool.h"
 #include "overlay/InkStroke.h"
+#include "overlay/WindowFramePainter.h"
 
 #include <QPainter>
 #include <QTest>
@@ -245,41 +246,88 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("%1 against %2").arg(area).arg(expected)));
     }
 
-    void croppedStrokeMatchesWholeStroke_data()
+    // A spiral that leaves the clip and comes back over itself.
+    static QList<QPointF> spiral()
     {
-        QTest::addColumn<double>("alpha");
-        QTest::addColumn<bool>("laser");
-        QTest::addColumn<QRect>("clip");
-        QTest::newRow("opaque ink, middle") << 1.0 << false << QRect(80, 70, 40, 30);
-        QTest::newRow("highlighter over its own crossings")
-            << 0.45 << false << QRect(60, 60, 90, 80);
-        QTest::newRow("laser, edge") << 1.0 << true << QRect(0, 90, 70, 50);
-        QTest::newRow("nothing near") << 0.45 << false << QRect(180, 0, 20, 20);
-    }
-    void croppedStrokeMatchesWholeStroke()
-    {
-        QFETCH(double, alpha);
-        QFETCH(bool, laser);
-        QFETCH(QRect, clip);
-        // A spiral that leaves the clip and comes back over itself.
         QList<QPointF> points;
         for (int i = 0; i < 120; ++i) {
             const double a = i * 0.25;
             points.append(
                 QPointF(100 + (20 + i * 0.5) * std::cos(a), 100 + (20 + i * 0.5) * std::sin(a)));
         }
+        return points;
+    }
+    // Rows written left to right, each with a long jump back to the start of the next:
+    // the jumps are pieces far longer than the clip, and they cross it and the rows.
+    static QList<QPointF> rowsWithJumps()
+    {
+        QList<QPointF> points;
+        for (int row = 0; row < 4; ++row)
+            for (int x = 10; x <= 190; x += 12)
+                points.append(QPointF(x, 40 + 40 * row + (x % 24 == 10 ? 0 : 3)));
+        return points;
+    }
+
+    void croppedStrokeMatchesWholeStroke_data()
+    {
+        QTest::addColumn<QList<QPointF>>("points");
+        QTest::addColumn<double>("alpha");
+        QTest::addColumn<bool>("laser");
+        QTest::addColumn<QRect>("clip");
+        QTest::addColumn<qreal>("ratio"); // device pixels a point
+        QTest::newRow("opaque ink, middle")
+            << spiral() << 1.0 << false << QRect(80, 70, 40, 30) << qreal(1);
+        QTest::newRow("highlighter over its own crossings")
+            << spiral() << 0.45 << false << QRect(60, 60, 90, 80) << qreal(1);
+        QTest::newRow("laser, edge") << spiral() << 1.0 << true << QRect(0, 90, 70, 50) << qreal(1);
+        QTest::newRow("nothing near")
+            << spiral() << 0.45 << false << QRect(180, 0, 20, 20) << qreal(1);
+        QTest::newRow("jumps, by a row's start")
+            << rowsWithJumps() << 1.0 << false << QRect(4, 70, 30, 20) << qreal(1);
+        QTest::newRow("highlighter, jumps crossing")
+            << rowsWithJumps() << 0.45 << false << QRect(90, 45, 20, 30) << qreal(1);
+        QTest::newRow("laser, jumps crossing")
+            << rowsWithJumps() << 1.0 << true << QRect(60, 50, 30, 30) << qreal(1);
+        QTest::newRow("highlighter, ratio 1.5")
+            << spiral() << 0.45 << false << QRect(61, 57, 47, 33) << qreal(1.5);
+        QTest::newRow("jumps, ratio 1.25")
+            << rowsWithJumps() << 1.0 << false << QRect(91, 47, 21, 31) << qreal(1.25);
+        QTest::newRow("laser, ratio 2")
+            << spiral() << 1.0 << true << QRect(3, 91, 70, 50) << qreal(2);
+        QTest::newRow("ratio 1.75, by the corner")
+            << rowsWithJumps() << 0.45 << false << QRect(0, 0, 40, 50) << qreal(1.75);
+    }
+    // Painted through a view of the part of the image the clip is in, as frames are.
+    void croppedStrokeMatchesWholeStroke()
+    {
+        QFETCH(QList<QPointF>, points);
+        QFETCH(double, alpha);
+        QFETCH(bool, laser);
+        QFETCH(QRect, clip);
+        QFETCH(qreal, ratio);
         const InkStroke s =
             stroke(points, blue, 14, alpha, laser ? std::optional(2.0) : std::nullopt);
-        auto paint = [&](const QList<QRectF>& within) {
-            QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);
+        const int side = int(std::ceil(200 * ratio));
+        auto blank = [side, ratio] {
+            QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
             image.fill(Qt::transparent);
-            QPainter painter(&image);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setClipRect(clip);
-            s.draw(painter, 10, {}, within);
             return image;
         };
-        QCOMPARE(paint({QRectF(clip)}), paint({}));
+        QImage whole = blank();
+        {
+            QPainter painter(&whole);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setClipRect(clip);
+            s.draw(painter, 10);
+        }
+        QImage cropped = blank();
+        paintInPart(cropped, QRegion(clip), [&](QPainter& painter) {
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setClipRect(clip);
+            s.draw(painter, 10, {}, {QRectF(clip)});
+        });
+        QCOMPARE(cropped, whole);
     }
 
     void twoPointLineHasRoundEnds()

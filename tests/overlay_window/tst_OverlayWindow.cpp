@@ -109,6 +109,8 @@ private Q_SLOTS:
     void inPointerModeTheLayersFollowEachChangeOfInk();
     void sharedMemoryIsToldFromTheMemoryMap_data();
     void sharedMemoryIsToldFromTheMemoryMap();
+    void aFrameIsPaintedInThePartOfTheImageItIsIn_data();
+    void aFrameIsPaintedInThePartOfTheImageItIsIn();
     void withoutCompositorTheDesktopIsLaidUnderTheInk();
     void withCompositorNothingIsCaptured();
     void withoutCompositorPointerModeShowsOnlyTheInk();
@@ -879,6 +881,52 @@ void TestOverlayWindow::sharedMemoryIsToldFromTheMemoryMap()
         munmap(memory, size);
     else if (kind == "sysv")
         shmdt(memory);
+}
+
+void TestOverlayWindow::aFrameIsPaintedInThePartOfTheImageItIsIn_data()
+{
+    QTest::addColumn<QRect>("area"); // points
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<bool>("whole"); // the whole image is painted
+    const QRect some(102, 57, 13, 9);
+    QTest::newRow("ratio 1") << some << qreal(1) << false;
+    QTest::newRow("ratio 2") << some << qreal(2) << false;
+    QTest::newRow("ratio 1.5: corner at an even point") << some << qreal(1.5) << false;
+    QTest::newRow("ratio 1.25") << some << qreal(1.25) << false;
+    QTest::newRow("by the top left corner, ratio 1.5") << QRect(0, 1, 5, 5) << qreal(1.5) << false;
+    QTest::newRow("over the far edges, ratio 1.75")
+        << QRect(390, 290, 40, 40) << qreal(1.75) << false;
+    QTest::newRow("no corner of whole pixels near, ratio 4/3")
+        << some << qreal(4.0 / 3.0 + 1e-9) << true;
+    QTest::newRow("nothing asked") << QRect() << qreal(1) << true;
+}
+
+// Its corner a whole number of points and of pixels from the image's, so that whatever is
+// painted there lands on the pixels a painter on the whole image would give it, and big
+// enough for what a scaled clip rounds outward.
+void TestOverlayWindow::aFrameIsPaintedInThePartOfTheImageItIsIn()
+{
+    QFETCH(QRect, area);
+    QFETCH(qreal, ratio);
+    QFETCH(bool, whole);
+    const QRect image(0, 0, int(std::ceil(400 * ratio)), int(std::ceil(300 * ratio)));
+    const QRect part = paintedPart(area, ratio, image);
+    if (whole) {
+        QCOMPARE(part, image);
+        return;
+    }
+    QVERIFY(image.contains(part));
+    QVERIFY2(part.width() < image.width() / 2 && part.height() < image.height() / 2,
+             qPrintable(QStringLiteral("%1x%2").arg(part.width()).arg(part.height())));
+    const QPointF corner = QPointF(part.topLeft()) / ratio;
+    QCOMPARE(corner, corner.toPoint());
+    const QRectF device(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio);
+    const QRect needed = device.toAlignedRect().adjusted(-1, -1, 1, 1) & image;
+    QVERIFY2(part.contains(needed), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                   .arg(part.x())
+                                                   .arg(part.y())
+                                                   .arg(part.width())
+                                                   .arg(part.height())));
 }
 
 void TestOverlayWindow::withoutCompositorTheDesktopIsLaidUnderTheInk()
