@@ -362,12 +362,20 @@ e2e_find_window() {
 }
 
 # e2e_wait_window SECONDS ARGS...: waits until e2e_find_window ARGS finds a window and
-# prints the first one's id.
+# prints the first one's id, from that same search: a window that went in between (one a
+# program makes and drops as it starts) must not fail a second one.
 e2e_wait_window() {
-    local seconds=$1
+    local deadline=$((SECONDS + $1)) id
     shift
-    e2e_wait_until "$seconds" e2e_find_window "$@" || return 1
-    e2e_find_window "$@" | head -1
+    while true; do
+        id=$(e2e_find_window "$@" 2>/dev/null | head -1) || true
+        if [[ -n $id ]]; then
+            echo "$id"
+            return 0
+        fi
+        ((SECONDS < deadline)) || return 1
+        sleep 0.1
+    done
 }
 
 # e2e_window_viewable WINDOW: whether the window is mapped and all its ancestors are.
