@@ -2,7 +2,8 @@
 # The drawn cursors click where they are drawn at every scale: at device pixel ratios 1,
 # 1.5 and 2 (Xft.dpi 96, 144, 192), the hot spot the X server holds (XFixes) is the
 # centre of each centred cursor's image and the pencil's tip, in device pixels, and a second
-# showing covers the screen in the pen's cursor again.
+# showing covers the screen in the pen's cursor again. At each scale the frames of a stroke
+# are the pixels a whole repaint gives it.
 source "$QUILLO_E2E_LIB/common.sh"
 source "$(dirname "$0")/overlay_common.sh"
 
@@ -40,6 +41,43 @@ stop_quillo() {
     e2e_wait_until 20 e2e_not e2e_find_window --name '^quillo-overlay$' || e2e_fail "quillo stays"
 }
 
+# frames_match_a_whole_repaint: a stroke drawn in rows, each ending with a jump back to the
+# start of the next, whose frames were painted in parts of the window as it came, shows the
+# pixels a repaint of the whole window gives it (hiding the ink and showing it again).
+ink_at_start() { overlay_pixel_differs 300 300 "$desk"; }
+frames_match_a_whole_repaint() {
+    local path=() row x desk
+    desk=$(e2e_pixel 300 300)
+    for row in 0 1 2; do
+        for ((x = 304; x <= 700; x += 3)); do path+=("$x" $((300 + 36 * row + x % 7))); done
+    done
+    e2e_drag_path 300 300 "${path[@]}"
+    xdotool mousemove 1500 950
+    e2e_wait_until 10 ink_at_start || e2e_fail "no ink drawn at ratio $ratio"
+    # The window's own pixels: a compositor may now and then leave a change off the screen.
+    sleep 0.3
+    import -window "$OVERLAY_WIN" "$E2E_TMP/frames.png"
+    xdotool key 6
+    e2e_wait_until 10 e2e_not ink_at_start || e2e_fail "6 did not hide the ink at ratio $ratio"
+    xdotool key 6
+    e2e_wait_until 10 ink_at_start || e2e_fail "6 did not show the ink again at ratio $ratio"
+    sleep 0.3
+    import -window "$OVERLAY_WIN" "$E2E_TMP/whole.png"
+    local crop=480x160+270+280 differing
+    convert "$E2E_TMP/frames.png" -crop "$crop" +repage "$E2E_TMP/frames-ink.png"
+    convert "$E2E_TMP/whole.png" -crop "$crop" +repage "$E2E_TMP/whole-ink.png"
+    differing=$(compare -metric AE "$E2E_TMP/frames-ink.png" "$E2E_TMP/whole-ink.png" null: 2>&1) ||
+        true
+    if [[ $differing != 0 ]]; then
+        if [[ -n "${QUILLO_E2E_SHOTS:-}" ]]; then
+            mkdir -p "$QUILLO_E2E_SHOTS"
+            cp "$E2E_TMP/frames.png" "$QUILLO_E2E_SHOTS/frames-$ratio.png"
+            cp "$E2E_TMP/whole.png" "$QUILLO_E2E_SHOTS/whole-$ratio.png"
+        fi
+        e2e_fail "at ratio $ratio the frames differ from a whole repaint in $differing pixels"
+    fi
+}
+
 # Image sizes in points: ring dot and solid dot 28, cross-hair and laser 30, soft ring
 # (and the eraser) 34, pencil 32 with its tip at (5, 6).
 for dpi in 96 144 192; do
@@ -57,6 +95,7 @@ for dpi in 96 144 192; do
         pencil_outline) expect_cursor "$style" "$(px 32)" "$(px 32)" "$(px 5)" "$(px 6)" ;;
         esac
         if [[ $style == white_ring_dot ]]; then
+            frames_match_a_whole_repaint
             xdotool key 8
             expect_cursor laser $(centred 30)
             xdotool key 2
