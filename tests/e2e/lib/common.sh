@@ -365,17 +365,18 @@ e2e_find_window() {
 # prints the first one's id, from that same search: a window that went in between (one a
 # program makes and drops as it starts) must not fail a second one.
 e2e_wait_window() {
-    local deadline=$((SECONDS + $1)) id
+    local seconds=$1 found
     shift
-    while true; do
-        id=$(e2e_find_window "$@" 2>/dev/null | head -1) || true
-        if [[ -n $id ]]; then
-            echo "$id"
-            return 0
-        fi
-        ((SECONDS < deadline)) || return 1
-        sleep 0.1
-    done
+    found=$(mktemp "$E2E_TMP/window.XXXXXX")
+    e2e_wait_until "$seconds" e2e_first_window_into "$found" "$@" || return 1
+    cat "$found"
+}
+# e2e_first_window_into FILE ARGS...: the first window e2e_find_window ARGS finds, into FILE.
+e2e_first_window_into() {
+    local file=$1 id
+    shift
+    id=$(e2e_find_window "$@" | head -1) || true
+    [[ -n $id ]] && echo "$id" >"$file"
 }
 
 # e2e_window_viewable WINDOW: whether the window is mapped and all its ancestors are.
