@@ -440,7 +440,6 @@ int latency(int argc, char** argv)
     int probes = 0;
     double nextSample = now();
     while (probes < count) {
-        sleepUntil(nextSample);
         // A probe: a jump onto fresh screen, then wait for its pixel.
         px += 14;
         if (px > x + 900)
@@ -471,7 +470,7 @@ int latency(int argc, char** argv)
             found.push_back(seen * 1e3);
         ++probes;
         if (rate <= 0) {
-            nextSample = now() + interval;
+            sleepUntil(now() + interval);
             continue;
         }
         // The next probe a varying while later, the stream going on meanwhile: sent right
@@ -479,7 +478,9 @@ int latency(int argc, char** argv)
         // spread evenly over one 60 Hz frame (a golden-ratio sequence, the same for every
         // program): a few fixed steps that wrap round a frame unevenly would weigh some
         // phases of a program's frames twice, which favours or penalises a program whose
-        // frames keep an exact rhythm by where they fall against the steps.
+        // frames keep an exact rhythm by where they fall against the steps. The probe goes at
+        // that moment, not with the stream's next sample: on the stream's 8 ms steps the
+        // delays would again be a few phases of the frame, each after the last.
         const double spread = 0.6180339887498949 * probes;
         const double probeAt = now() + 0.003 + (spread - std::floor(spread)) / 60;
         while (now() < probeAt) {
