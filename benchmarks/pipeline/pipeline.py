@@ -313,14 +313,18 @@ def one_turn(s, app, quick):
     fig["pen1000"] = s.measure_drag(app.pid, 1000, samples1000, window=app.window)
     lat = s.run("latency", 200, s.height - 300, 60, 0)
     fig["latency_idle_ms"] = lat["latency_ms"]
-    # Within a drag a probe waits for the next frame, anything from nothing to a whole one:
-    # the median of 30 such waits is uncertain by about a sixth, that of 90 by a tenth, that
-    # of 270 by about a seventeenth. Two programs that both paint once a 60 Hz frame differ
-    # by what follows the wait; the mean shows that as well as the median.
-    lat = s.run("latency", 200, s.height - 200, 270, 125)
-    fig["latency_125_ms"] = lat["latency_ms"]
-    fig["latency_125_mean_ms"] = lat["latency_mean_ms"]
-    fig["latency_125_max_ms"] = lat["latency_max_ms"]
+    # Within a drag a probe waits for the next frame, anything from nothing to a whole one,
+    # and then for what follows. Probes on the drag's own 8 ms steps, as a mouse's reports
+    # come: which phases of the frames they find is the drift of 125/s against 60 Hz, so from
+    # round to round the median of 270 moved by about 0.3 ms for Quillo and 0.5 ms for
+    # gromit-mpx. Probes at any moment, spread evenly over a frame, as a device whose reports
+    # come at no steady phase would give them: about 0.15 and 0.2 ms. The mean shows what
+    # follows the wait as well as the median.
+    for key, how in (("latency_125", ("steps",)), ("latency_125_any", ())):
+        lat = s.run("latency", 200, s.height - 200, 270, 125, *how)
+        fig[key + "_ms"] = lat["latency_ms"]
+        fig[key + "_mean_ms"] = lat["latency_mean_ms"]
+        fig[key + "_max_ms"] = lat["latency_max_ms"]
     if isinstance(app, Quillo):
         app.laser()
         # Release at the end; damage is counted through 1 s of the 1.1 s rest (nothing on
@@ -416,13 +420,17 @@ def report(size, rounds):
         row("pen across 3,000 strokes, 125/s: all three ms/sample", ("dense_rows125", "total"),
             ("dense_rows125", "total"))
     row("ink latency after an idle moment, ms", ("latency_idle_ms",), ("latency_idle_ms",))
-    row("ink latency within a 125/s drag, ms (median)", ("latency_125_ms",),
-        ("latency_125_ms",))
-    if q and "latency_125_mean_ms" in q[0]:
-        row("ink latency within a 125/s drag, ms (mean)", ("latency_125_mean_ms",),
-            ("latency_125_mean_ms",))
-    row("ink latency within a 125/s drag, ms (max)", ("latency_125_max_ms",),
-        ("latency_125_max_ms",))
+    for key, how in (("latency_125", "probes on its steps"),
+                     ("latency_125_any", "probes at any moment")):
+        if not q or key + "_ms" not in q[0]:
+            continue
+        row(f"ink latency within a 125/s drag, {how}, ms (median)", (key + "_ms",),
+            (key + "_ms",))
+        if key + "_mean_ms" in q[0]:
+            row(f"ink latency within a 125/s drag, {how}, ms (mean)", (key + "_mean_ms",),
+                (key + "_mean_ms",))
+        row(f"ink latency within a 125/s drag, {how}, ms (max)", (key + "_max_ms",),
+            (key + "_max_ms",))
     row("hot key to window mapped, ms", ("show_mapped_ms",), ("show_mapped_ms",))
     row("hot key to cursor set, ms", ("show_cursor_ms",), ("show_cursor_ms",))
     row("hot key to mapped with its cursor, ms", ("show_ready_ms",), ("show_ready_ms",))

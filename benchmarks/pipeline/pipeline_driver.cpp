@@ -10,7 +10,7 @@
 //   pipeline_driver key KEYSYM...                            press the keys in order, release all
 //   pipeline_driver show NAME WX WY WW WH KEYSYM...          hot key to mapped (or moved onto
 //                                                            the screen)/cursor/pixels
-//   pipeline_driver latency X Y COUNT RATE                   movement to ink on screen
+//   pipeline_driver latency X Y COUNT RATE [steps]           movement to ink on screen
 //   pipeline_driver wait-map NAME SECONDS                    until a window of that name is on
 //                                                            screen
 #include <poll.h>
@@ -423,13 +423,16 @@ int show(int argc, char** argv)
 
 // Movement to ink: with the button held, each probed sample lands on untouched screen and
 // the time until its pixel changes is taken. RATE 0: each probe after an idle 60 ms;
-// otherwise samples keep coming at RATE while the probe waits.
+// otherwise samples keep coming at RATE while the probe waits. With "steps" a probe is one
+// of the stream's samples, as a mouse's reports come on its own clock; without, it goes at
+// any moment and the stream goes on from there.
 int latency(int argc, char** argv)
 {
     if (argc < 6)
-        die("latency X Y COUNT RATE");
+        die("latency X Y COUNT RATE [steps]");
     const int x = std::atoi(argv[2]), y = std::atoi(argv[3]), count = std::atoi(argv[4]);
     const double rate = std::atof(argv[5]);
+    const bool onSteps = argc > 6 && std::string(argv[6]) == "steps";
     std::vector<double> found;
     motion(x, y);
     button(1, true);
@@ -440,6 +443,8 @@ int latency(int argc, char** argv)
     int probes = 0;
     double nextSample = now();
     while (probes < count) {
+        if (onSteps)
+            sleepUntil(nextSample);
         // A probe: a jump onto fresh screen, then wait for its pixel.
         px += 14;
         if (px > x + 900)
@@ -478,9 +483,9 @@ int latency(int argc, char** argv)
         // spread evenly over one 60 Hz frame (a golden-ratio sequence, the same for every
         // program): a few fixed steps that wrap round a frame unevenly would weigh some
         // phases of a program's frames twice, which favours or penalises a program whose
-        // frames keep an exact rhythm by where they fall against the steps. The probe goes at
-        // that moment, not with the stream's next sample: on the stream's 8 ms steps the
-        // delays would again be a few phases of the frame, each after the last.
+        // frames keep an exact rhythm by where they fall against the steps. On the stream's
+        // steps the probe waits for the next one, and the phases the probes find are spread
+        // by the drift of 125/s against the frames rather than by the delays.
         const double spread = 0.6180339887498949 * probes;
         const double probeAt = now() + 0.003 + (spread - std::floor(spread)) / 60;
         while (now() < probeAt) {
