@@ -319,12 +319,15 @@ def one_turn(s, app, quick):
     # round to round the median of 270 moved by about 0.3 ms for Quillo and 0.5 ms for
     # gromit-mpx. Probes at any moment, spread evenly over a frame, as a device whose reports
     # come at no steady phase would give them: about 0.15 and 0.2 ms. The mean shows what
-    # follows the wait as well as the median.
-    for key, how in (("latency_125", ("steps",)), ("latency_125_any", ())):
-        lat = s.run("latency", 200, s.height - 200, 270, 125, *how)
+    # follows the wait as well as the median. Each on screen of its own, above and below the
+    # pen's band: a probe onto ink already there is never seen.
+    for key, y, how in (("latency_125", s.height - 200, ("steps",)),
+                        ("latency_125_any", s.height // 2 - 300, ())):
+        lat = s.run("latency", 200, y, 270, 125, *how)
         fig[key + "_ms"] = lat["latency_ms"]
         fig[key + "_mean_ms"] = lat["latency_mean_ms"]
         fig[key + "_max_ms"] = lat["latency_max_ms"]
+        fig[key + "_seen"] = lat["latency_seen"]
     if isinstance(app, Quillo):
         app.laser()
         # Release at the end; damage is counted through 1 s of the 1.1 s rest (nothing on
