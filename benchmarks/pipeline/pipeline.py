@@ -314,13 +314,15 @@ def one_turn(s, app, quick):
     lat = s.run("latency", 200, s.height - 300, 60, 0)
     fig["latency_idle_ms"] = lat["latency_ms"]
     # Within a drag a probe waits for the next frame, anything from nothing to a whole one,
-    # and then for what follows. Probes on the drag's own 8 ms steps, as a mouse's reports
-    # come: which phases of the frames they find is the drift of 125/s against 60 Hz, so from
-    # round to round the median of 270 moved by about 0.3 ms for Quillo and 0.5 ms for
-    # gromit-mpx. Probes at any moment, spread evenly over a frame, as a device whose reports
-    # come at no steady phase would give them: about 0.15 and 0.2 ms. The mean shows what
-    # follows the wait as well as the median. Each on screen of its own, above and below the
-    # pen's band: a probe onto ink already there is never seen.
+    # and then for what follows. Twice: on the drag's own 8 ms steps, as a mouse reports,
+    # every fourth step a probe (which phases of the frames they find is set by the steps'
+    # clock alone); and at moments set by when the last probe was seen, spread evenly over a
+    # frame. With probes on the first step after such a moment, as before, a program's own
+    # latency moved which phases its probes found (gromit-mpx's fell 0.17 ms nearer their
+    # next frame than Quillo's in one comparison) and the median of 270 moved by 0.3 to
+    # 0.5 ms from round to round. The mean shows what follows the wait as well as the median.
+    # Each on screen of its own, above and below the pen's band: a probe onto ink already
+    # there is never seen.
     for key, y, how in (("latency_125", s.height - 200, ("steps",)),
                         ("latency_125_any", s.height // 2 - 300, ())):
         lat = s.run("latency", 200, y, 270, 125, *how)

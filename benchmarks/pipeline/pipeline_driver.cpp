@@ -423,16 +423,16 @@ int show(int argc, char** argv)
 
 // Movement to ink: with the button held, each probed sample lands on untouched screen and
 // the time until its pixel changes is taken. RATE 0: each probe after an idle 60 ms;
-// otherwise samples keep coming at RATE while the probe waits. With "steps" a probe is one
-// of the stream's samples, as a mouse's reports come on its own clock; without, it goes at
-// any moment and the stream goes on from there.
+// otherwise samples keep coming at RATE while the probe waits. With "steps" the samples
+// keep one clock from the start, as a mouse's reports do, and every fourth is a probe;
+// without, a probe goes at a moment set by when the last one was seen.
 int latency(int argc, char** argv)
 {
     if (argc < 6)
         die("latency X Y COUNT RATE [steps]");
     const int x = std::atoi(argv[2]), y = std::atoi(argv[3]), count = std::atoi(argv[4]);
     const double rate = std::atof(argv[5]);
-    const bool onSteps = argc > 6 && std::string(argv[6]) == "steps";
+    const bool onSteps = rate > 0 && argc > 6 && std::string(argv[6]) == "steps";
     std::vector<double> found;
     motion(x, y);
     button(1, true);
@@ -440,11 +440,25 @@ int latency(int argc, char** argv)
     sleepUntil(now() + 0.1);
     double px = x, py = y;
     const double interval = rate > 0 ? 1 / rate : 0.06;
+    // On the steps: at 125/s a step is 0.48 of a 60 Hz frame, every fourth 1.92, so each
+    // probe finds the frames 0.92 of one later than the last and 25 in a row find 25
+    // evenly spaced phases, whatever the program's own latency. A probe whose step comes
+    // before the last one was seen takes the next fourth.
+    const double origin = now();
+    long step = 0;
+    auto stepAt = [&](long n) { return origin + static_cast<double>(n) * interval; };
     int probes = 0;
     double nextSample = now();
+    double sx = px;
+    // The stream goes on along the line, away from the probe.
+    auto streamSample = [&] {
+        sx += 1;
+        motion(static_cast<int>(sx), static_cast<int>(py));
+        xcb_flush(conn);
+    };
     while (probes < count) {
         if (onSteps)
-            sleepUntil(nextSample);
+            sleepUntil(stepAt(step));
         // A probe: a jump onto fresh screen, then wait for its pixel.
         px += 14;
         if (px > x + 900)
@@ -454,19 +468,17 @@ int latency(int argc, char** argv)
         xcb_flush(conn);
         const double t0 = now();
         double seen = -1;
-        nextSample = t0 + interval;
-        double sx = px;
+        const long probeStep = step++;
+        nextSample = onSteps ? stepAt(step) : t0 + interval;
+        sx = px;
         while (now() - t0 < 1) {
             if (grab(static_cast<int>(px), static_cast<int>(py), 1, 1) != before) {
                 seen = now() - t0;
                 break;
             }
             if (rate > 0 && now() >= nextSample) {
-                // The stream goes on along the line, away from the probe.
-                sx += 1;
-                motion(static_cast<int>(sx), static_cast<int>(py));
-                xcb_flush(conn);
-                nextSample += interval;
+                streamSample();
+                nextSample = onSteps ? stepAt(++step) : nextSample + interval;
             }
             sleepUntil(now() + 0.0002);
         }
@@ -478,21 +490,28 @@ int latency(int argc, char** argv)
             sleepUntil(now() + interval);
             continue;
         }
+        if (onSteps) {
+            long next = probeStep + 4;
+            while (stepAt(next) <= now())
+                next += 4;
+            for (; step < next; ++step) {
+                sleepUntil(stepAt(step));
+                streamSample();
+            }
+            px = sx;
+            continue;
+        }
         // The next probe a varying while later, the stream going on meanwhile: sent right
         // after a frame came, every probe would wait for the whole next one. The delays
         // spread evenly over one 60 Hz frame (a golden-ratio sequence, the same for every
         // program): a few fixed steps that wrap round a frame unevenly would weigh some
         // phases of a program's frames twice, which favours or penalises a program whose
-        // frames keep an exact rhythm by where they fall against the steps. On the stream's
-        // steps the probe waits for the next one, and the phases the probes find are spread
-        // by the drift of 125/s against the frames rather than by the delays.
+        // frames keep an exact rhythm by where they fall against the steps.
         const double spread = 0.6180339887498949 * probes;
         const double probeAt = now() + 0.003 + (spread - std::floor(spread)) / 60;
         while (now() < probeAt) {
             if (now() >= nextSample) {
-                sx += 1;
-                motion(static_cast<int>(sx), static_cast<int>(py));
-                xcb_flush(conn);
+                streamSample();
                 nextSample += interval;
             }
             sleepUntil(std::min(probeAt, nextSample));
