@@ -427,11 +427,11 @@ def report(size, rounds):
     row("ink latency after an idle moment, ms", ("latency_idle_ms",), ("latency_idle_ms",))
     for key, how in (("latency_125", "probes on its steps"),
                      ("latency_125_any", "probes at any moment")):
-        if not q or key + "_ms" not in q[0]:
+        if not any(key + "_ms" in f for f in q):
             continue
         row(f"ink latency within a 125/s drag, {how}, ms (median)", (key + "_ms",),
             (key + "_ms",))
-        if key + "_mean_ms" in q[0]:
+        if any(key + "_mean_ms" in f for f in q):
             row(f"ink latency within a 125/s drag, {how}, ms (mean)", (key + "_mean_ms",),
                 (key + "_mean_ms",))
         row(f"ink latency within a 125/s drag, {how}, ms (max)", (key + "_max_ms",),
